@@ -1,0 +1,10 @@
+#pragma once
+#include <engine/clock.h>
+#include <engine/display.h>
+#include <engine/native.h>
+#include <engine/platform.h>
+#include <engine/runtime.h>
+#include <engine/scenes.h>
+#include <engine/table.h>
+#include <engine/types.h>
+#include <engine/widgets.h>

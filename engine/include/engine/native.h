@@ -1,0 +1,125 @@
+// Native parts of the platform: text fields floating above the drawing,
+// alerts, the activity indicator, web views, the back key, application and
+// notification events, handing addresses to the system, exit.
+#pragma once
+#include <engine/display.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct FieldEvent {
+    enum class Phase { Began, Editing, Ended, Submitted };
+    Phase phase = Phase::Began;
+    std::string text;
+};
+
+struct FieldOptions {
+    double x = 0, y = 0, width = 100, height = 30;  // centre and size
+    bool multiline = false;
+    std::string placeholder;
+    std::string inputType = "default";  // "default", "number", "decimal", "phone", "url", "email"
+    bool secure = false;
+    std::string returnKey = "done";     // "done", "search", "send", "go", "next"
+    double fontSize = 0;                // 0: the platform's default
+    bool editable = true;
+    std::string text;
+};
+
+// A native text field or box. It lives inside a group like any display
+// object and follows its group's moves, but is drawn above everything.
+class TextField : public DisplayObject {
+public:
+    static std::shared_ptr<TextField> make(Group* parent, const FieldOptions& o);
+    std::string text() const;
+    void setText(const std::string& t);
+    std::string placeholder() const;
+    void setFontSize(double size);
+    // Fits the field's height to its font.
+    void fitHeightToFont();
+    void setListener(std::function<void(const FieldEvent&)> fn);
+    void focus();
+    bool focused() const;
+    bool multiline() const;
+    void setSize(double w, double h);
+    std::string kind() const override { return "field"; }
+    using DisplayObject::DisplayObject;
+};
+
+// Ends editing in any field (dismisses the keyboard).
+void dismissKeyboard();
+// The height of the drawn simulator keyboard while a field is edited.
+void setKeyboardHeight(double h);
+
+// A platform alert. Exactly one can show; showing another dismisses the
+// first without running its callback. `onButton` gets the 0-based index.
+using AlertId = int;
+AlertId showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                  std::function<void(int)> onButton);
+void cancelAlert(AlertId id);
+bool alertShowing();
+struct AlertInfo { std::string title, message; std::vector<std::string> buttons; };
+AlertInfo currentAlert();
+// Presses button `index` of the alert on display, as a user would.
+bool pressAlertButton(int index);
+
+void setActivityIndicator(bool on);
+bool activityIndicatorShown();
+
+struct WebViewOptions {
+    double x = 0, y = 0, width = 320, height = 480;  // centre and size
+    bool transparent = false;
+};
+
+struct WebRequestEvent {
+    std::string url;
+    std::string type;  // "link", "form", "history", "reload", "other"
+};
+
+// A web view. It reports every address it is about to load, and follows only
+// addresses that start with an allowed prefix (set by the app) and local page
+// files; others are reported and not loaded.
+class WebView : public DisplayObject {
+public:
+    static std::shared_ptr<WebView> make(Group* parent, const WebViewOptions& o);
+    void request(const std::string& url);
+    void requestFile(const std::string& path);
+    void onRequest(std::function<void(const WebRequestEvent&)> fn);
+    void onLoaded(std::function<void(const std::string& url)> fn);
+    void onError(std::function<void(const std::string& url, const std::string& message)> fn);
+    std::string url() const;
+    bool loading() const;
+    std::string pageText() const;  // visible text of the loaded page (tests)
+    void runScript(const std::string& js);
+    std::string kind() const override { return "webview"; }
+    using DisplayObject::DisplayObject;
+};
+// Address prefixes the web views may follow.
+void setWebAllowedPrefixes(std::vector<std::string> prefixes);
+
+// Keys: the device back key is "back" (Escape on the simulator). The handler
+// gets the key name and phase ("down", "up") and answers whether it handled it.
+void onKey(std::function<bool(const std::string& key, const std::string& phase)> fn);
+
+// Application events: "applicationStart", "applicationExit",
+// "applicationSuspend", "applicationResume", "applicationOpen".
+void onSystemEvent(std::function<void(const std::string& type)> fn);
+
+// Notifications: remote, local and the registration that carries the token.
+struct Notification { std::string type; std::string token; std::string alert; };
+void registerForPushNotifications(const std::vector<std::string>& kinds);
+void onNotification(std::function<void(const Notification&)> fn);
+std::vector<std::string> pushRegistrations();  // what was asked for (simulator)
+
+// Hands an address to the system: "tel:" to the dialler, web addresses to
+// the browser, another app's scheme to that app. Answers whether it was handed.
+bool openURL(const std::string& url);
+std::vector<std::string> openedURLs();  // simulator record
+
+void requestExit();
+bool exitRequested();
+
+}  // namespace engine

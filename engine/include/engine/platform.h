@@ -1,0 +1,92 @@
+// Device facts, files, secure credential storage, HTTP, JSON helpers and
+// percent-encoding.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct DeviceInfo {
+    std::string profile;        // "iphone6", ...
+    std::string platformName;   // "iPhone OS", "Android"
+    std::string platformVersion;
+    std::string model;          // "iPhone", "iPad", "Nexus 5"
+    int pixelWidth = 640, pixelHeight = 960;
+    double contentWidth = 320, contentHeight = 480;
+    double contentScale = 2;    // pixels per content unit
+    double statusBarHeight = 20;
+};
+const DeviceInfo& device();
+// Known profiles: iphone4s-ios8, iphone6, iphone6plus, ipad, android.
+std::optional<DeviceInfo> deviceProfile(const std::string& name);
+std::vector<std::string> deviceProfiles();
+void setStatusBarHidden(bool hidden);
+
+namespace files {
+std::string documentsDir();
+std::string tempDir();
+std::string resourceDir();
+std::string documentsPath(const std::string& name);
+std::string tempPath(const std::string& name);
+std::optional<std::string> read(const std::string& path);
+bool write(const std::string& path, const std::string& content);
+bool exists(const std::string& path);
+bool remove(const std::string& path);
+}  // namespace files
+
+// Secure credential storage (the platform keychain; in tests a memory store).
+class SecureStore {
+public:
+    virtual ~SecureStore() = default;
+    virtual std::optional<std::string> get(const std::string& key) = 0;
+    virtual bool set(const std::string& key, const std::string& value) = 0;
+    virtual bool remove(const std::string& key) = 0;
+};
+SecureStore& secureStore();
+void setSecureStore(std::unique_ptr<SecureStore> store);
+std::unique_ptr<SecureStore> makeMemoryStore();
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    double timeoutSeconds = 7;
+    bool followRedirects = true;
+    std::string responseFile;  // save the body into this file
+};
+
+struct HttpResponse {
+    bool isError = false;          // transport failure: no status
+    std::string errorMessage;
+    int status = 0;
+    // Header names as received; repeated headers joined with "\n".
+    std::map<std::string, std::string> headers;
+    std::string body;
+    std::string responseFile;
+};
+
+// The transport behind every request; tests install a scripted one.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual int send(const HttpRequest& request, std::function<void(const HttpResponse&)> done) = 0;
+    virtual void cancel(int id) = 0;
+    virtual int inFlight() const = 0;
+};
+HttpTransport& http();
+void setHttpTransport(std::unique_ptr<HttpTransport> transport);
+std::unique_ptr<HttpTransport> makeNetworkTransport();
+
+namespace url {
+// Percent-encodes every byte outside A-Z a-z 0-9 - _ . ~ (upper-case hex).
+std::string encode(const std::string& s);
+// Decodes %XX sequences ("+" stays "+"); malformed sequences stay as they are.
+std::string decode(const std::string& s);
+}  // namespace url
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+// The engine runtime: the application object, the window (or offscreen
+// surface), the frame clock and the services. One per process.
+#pragma once
+#include <engine/display.h>
+#include <engine/types.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct RuntimeOptions {
+    std::string device = "iphone6";
+    bool headless = false;       // no window: tests and flows
+    bool steppedClock = false;   // the clock moves only through step()
+    int fps = 30;
+    std::string documentsDir;    // empty: the platform's documents folder
+    std::string tempDir;         // empty: a fresh temporary folder
+    std::string resourceDir;     // empty: the folder of the executable
+    std::string fontFamily = "Noto Sans CJK SC";
+    Color background = Color::rgb(236, 240, 245);
+    bool memoryKeychain = false;  // tests: a memory store instead of the keychain
+    double windowScale = 0;      // simulator window pixels per unit; 0: fit the desktop
+};
+
+class Runtime {
+public:
+    Runtime(int& argc, char** argv, const RuntimeOptions& options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Opens the window and runs until exit; answers the exit status.
+    int exec();
+    // Stepped clock: advances app time by `ms` in frames, handling events and
+    // network answers in between.
+    void step(double ms);
+    // Handles pending events without moving the clock.
+    void processEvents(int waitMs = 0);
+    // Frames drawn so far and the time the last one took (ms).
+    long framesDrawn() const;
+    // Draws a frame now (offscreen) and answers its duration in ms.
+    double drawFrame();
+
+    bool screenshot(const std::string& file) const;
+    nlohmann::json dumpTree() const;
+
+    // Input as a person gives it, in content coordinates.
+    void touch(int phase /*0 began,1 moved,2 ended*/, double x, double y);
+    void key(const std::string& name, const std::string& phase);
+    void typeInto(class TextField& field, const std::string& text);
+    void submit(class TextField& field);
+
+    // All native fields currently alive.
+    std::vector<std::shared_ptr<class TextField>> fields() const;
+    std::vector<std::shared_ptr<class WebView>> webViews() const;
+
+    static Runtime& instance();
+    struct Impl;
+    Impl& impl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs `fn` once, after the current event (never inside the caller).
+void post(std::function<void()> fn);
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// Engine-internal seams between the runtime and the service modules.
+// Never included from outside engine/src.
+#pragma once
+#include <engine/platform.h>
+#include <engine/types.h>
+
+#include <string>
+
+namespace engine::detail {
+
+// Called once by the Runtime before anything else uses the services.
+void initDevice(const std::string& profileName);
+void initFiles(const std::string& documentsDir, const std::string& tempDir, const std::string& resourceDir);
+void initSecureStore(bool memoryOnly);
+void initSystem(bool headless);
+
+// Shows a small transient notice at the bottom of the screen (simulator
+// stand-in for what a phone hands to the system, e.g. the dialler).
+void showNotice(const std::string& text);
+
+// Resolves an image or resource path: "assets/x.png" against the resource
+// folder, absolute paths as they are; with `scale` >= 2 prefers "@2x"/"@3x".
+// Answers the chosen path and the variant factor (1, 2 or 3).
+std::pair<std::string, double> resolveImage(const std::string& file, double scale);
+
+}  // namespace engine::detail
