@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace engine {
+struct Notification;
+}
+
 namespace engine::detail {
 
 // Called once by the Runtime before anything else uses the services.
@@ -13,6 +17,15 @@ void initDevice(const std::string& profileName);
 void initFiles(const std::string& documentsDir, const std::string& tempDir, const std::string& resourceDir);
 void initSecureStore(bool memoryOnly);
 void initSystem(bool headless);
+// Called by the Runtime on its way down, while the application object still
+// exists: aborts pending requests, drops the transport and the secure store,
+// removes a temporary folder the engine made.
+void shutdownServices();
+
+// Hands an application event ("applicationStart", "applicationSuspend", ...)
+// or a notification to the handler the app registered, if any.
+void fireSystemEvent(const std::string& type);
+void fireNotification(const Notification& notification);
 
 // Shows a small transient notice at the bottom of the screen (simulator
 // stand-in for what a phone hands to the system, e.g. the dialler).

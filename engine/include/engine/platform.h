@@ -25,6 +25,7 @@ const DeviceInfo& device();
 std::optional<DeviceInfo> deviceProfile(const std::string& name);
 std::vector<std::string> deviceProfiles();
 void setStatusBarHidden(bool hidden);
+bool statusBarHidden();
 
 namespace files {
 std::string documentsDir();
@@ -49,6 +50,9 @@ public:
 SecureStore& secureStore();
 void setSecureStore(std::unique_ptr<SecureStore> store);
 std::unique_ptr<SecureStore> makeMemoryStore();
+// The platform keychain. When no keychain is reachable it keeps the values in
+// memory for the rest of the run and never writes them anywhere.
+std::unique_ptr<SecureStore> makeKeychainStore();
 
 struct HttpRequest {
     std::string method = "GET";
@@ -57,7 +61,7 @@ struct HttpRequest {
     std::string body;
     double timeoutSeconds = 7;
     bool followRedirects = true;
-    std::string responseFile;  // save the body into this file
+    std::string responseFile;  // save the body into this file (2xx answers only)
 };
 
 struct HttpResponse {
@@ -67,7 +71,7 @@ struct HttpResponse {
     // Header names as received; repeated headers joined with "\n".
     std::map<std::string, std::string> headers;
     std::string body;
-    std::string responseFile;
+    std::string responseFile;  // the file written, when one was asked for and written
 };
 
 // The transport behind every request; tests install a scripted one.
