@@ -1,0 +1,117 @@
+#include "App.h"
+
+#include <engine/clock.h>
+#include <engine/native.h>
+#include <engine/platform.h>
+#include <engine/scenes.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "shell/helpers.h"
+#include "shell/service.h"
+
+App::App() : App(Options{}) {}
+
+App::App(const Options& options) {
+    std::string origin = options.origin;
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    if (!shell::originAllowed(origin)) {
+        throw std::invalid_argument("service origin \"" + options.origin +
+                                    "\" refused: use https, or plain http only to a loopback host "
+                                    "(127.0.0.0/8, localhost, [::1]); sign-in sends the password in the query");
+    }
+    memberApiUrl = origin + "/member";
+    serverUrl = origin + "/";
+    serverApiUrl = origin + "/rest";
+    debugable = options.debugable;
+    guidePages = 4;
+}
+
+App::~App() = default;
+
+void App::start() {
+    const auto& d = engine::device();
+    isAndroid = d.platformName == "Android";
+
+    // The display's default background is the runtime's (config::background).
+    if (isAndroid) {
+        engine::registerForPushNotifications({config::androidSenderId});
+    } else {
+        engine::registerForPushNotifications(
+            std::vector<std::string>(config::iosNotificationKinds.begin(), config::iosNotificationKinds.end()));
+    }
+
+    guidePath = engine::files::documentsPath("guide");
+    isGuide.reset();
+    if (engine::files::exists(guidePath)) isGuide = engine::files::read(guidePath);
+
+    keywordPath = engine::files::documentsPath("keyword");
+    accessToken = engine::secureStore().get("token");
+
+    jsonFilePath = engine::files::documentsPath("json");
+    networkLatch_ = {};
+    history.clear();
+    tabButtons.clear();
+    pageSize = 10;
+
+    statusBarHeight = d.statusBarHeight;
+    if (isAndroid) {
+        engine::setStatusBarHidden(true);
+        statusBarHeight = 0;
+    }
+    keyboardHeight = 256;
+    if (isAndroid) keyboardHeight = 270;
+    if (d.model == "iPad") keyboardHeight = 270;
+
+    headers.clear();
+    headersCookie.clear();
+
+    auto alive = weak();
+    engine::onKey([this, alive](const std::string& key, const std::string& phase) {
+        if (alive.expired() || key != "back") return false;  // other keys stay with the platform
+        if (phase == "down") handleBackKey();
+        return true;
+    });
+    // Notifications and application events take no action: the device token
+    // is neither stored nor sent, nothing is saved on suspend or exit.
+    engine::onNotification([](const engine::Notification&) {});
+    engine::onSystemEvent([](const std::string&) {});
+
+    // Launch cover: fills the screen, overflow cut off, above every screen.
+    const std::string file = shell::launchImageFor(d.pixelWidth, d.pixelHeight);
+    const auto natural = engine::imageSize(file).value_or(engine::Size{d.contentWidth, d.contentHeight});
+    launchCover_ = engine::Image::make(nullptr, {.file = file, .x = d.contentWidth / 2, .y = d.contentHeight / 2,
+                                                 .width = natural.width, .height = natural.height});
+    const double s = std::max(d.contentWidth / natural.width, d.contentHeight / natural.height);
+    launchCover_->setScale(s, s);
+    launchCover_->setName("launchCover");
+
+    auto tab = [this](const char* scene, engine::Params params) {
+        return [this, scene, params] { forwardTo(scene, params, "fade", false, false, 300); };
+    };
+    tabButtons = {
+        {.id = "search", .label = "搜索", .scene = "home", .defaultFile = "assets/tabbar_search.png", .overFile = "assets/tabbar_search_a.png"},
+        {.id = "read", .label = "观点", .scene = "listRecommend", .defaultFile = "assets/tabbar_read.png", .overFile = "assets/tabbar_read_a.png"},
+        {.id = "data", .label = "报告", .scene = "data", .defaultFile = "assets/tabbar_report.png", .overFile = "assets/tabbar_report_a.png"},
+        {.id = "account", .label = "我", .scene = "account", .defaultFile = "assets/tabbar_account.png", .overFile = "assets/tabbar_account_a.png"},
+    };
+    tabButtons[0].onPress = tab("home", nullptr);
+    tabButtons[1].onPress = tab("listRecommend", nullptr);
+    // A fresh table at each press: the reports screen may change its own.
+    tabButtons[2].onPress = [this] {
+        forwardTo("data", engine::Table::make({{"url", serverUrl + service::web::reportsPage}}), "fade", false, false, 300);
+    };
+    tabButtons[3].onPress = [this] { openAccount(); };
+    buildTabBar();
+
+    engine::timer(3000, [this, alive] {
+        if (!alive.expired()) startApp();
+    });
+}
+
+void App::startApp() {
+    if (launchCover_) launchCover_->removeSelf();
+    launchCover_.reset();
+    forwardTo(isGuide == std::optional<std::string>("true") ? "home" : "guide1", nullptr, "fade");
+}

@@ -1,0 +1,436 @@
+#include "shell/api.h"
+
+#include <engine/clock.h>
+#include <engine/native.h>
+#include <engine/platform.h>
+
+#include <cctype>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "App.h"
+#include "shell/service.h"
+
+namespace shell {
+
+namespace {
+
+bool startsWithHttp(const std::string& s) { return s.compare(0, 4, "http") == 0; }
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isCookieValueChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"'; }
+
+// Every NAME=VALUE of a Set-Cookie text, in order.
+template <class Fn>
+void forEachCookiePair(const std::string& s, Fn&& fn) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (!isNameChar(s[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.size() && isNameChar(s[j])) ++j;
+        if (j < s.size() && s[j] == '=') {
+            std::size_t k = j + 1;
+            while (k < s.size() && isCookieValueChar(s[k])) ++k;
+            if (k > j + 1) {
+                fn(s.substr(i, j - i), s.substr(j + 1, k - j - 1));
+                i = k;
+                continue;
+            }
+        }
+        i = j;
+    }
+}
+
+std::string jsonText(const nlohmann::json& v) {
+    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string requestAddress(const std::string& api, const std::string& serverApiUrl) {
+    return startsWithHttp(api) ? api : serverApiUrl + api;
+}
+
+bool sendsJsonBody(const std::string& method, const std::string& api) {
+    return (method == "POST" || method == "PUT") && api != "/login";
+}
+
+std::string queryValueText(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+            return std::to_string(static_cast<long long>(d));
+        }
+    }
+    return jsonText(value);
+}
+
+std::string buildQuery(const nlohmann::json& params) {
+    if (!params.is_object()) return {};
+    std::string q = "?";
+    auto item = [&q](const std::string& key, const nlohmann::json& v) {
+        if (v.is_null()) return;
+        q += key;
+        q += '=';
+        q += engine::url::encode(queryValueText(v));
+        q += '&';
+    };
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (it->is_array()) {
+            for (const auto& element : *it) item(it.key(), element);
+        } else {
+            item(it.key(), *it);
+        }
+    }
+    return q;
+}
+
+const std::string* findHeader(const HeaderMap& headers, const std::string& name) {
+    auto exact = headers.find(name);
+    if (exact != headers.end()) return &exact->second;
+    const std::string wanted = lower(name);
+    for (const auto& [k, v] : headers) {
+        if (lower(k) == wanted) return &v;
+    }
+    return nullptr;
+}
+
+void applySetCookie(CookieJar& jar, const std::string& setCookie) {
+    bool clearRememberMe = false;
+    forEachCookiePair(setCookie, [&](const std::string& name, const std::string& value) {
+        if (name == kSessionCookie) {
+            jar[kSessionCookie] = value;
+        } else if (name == kRememberMeCookie) {
+            if (value == "\"\"") {
+                clearRememberMe = true;
+            } else {
+                jar[kRememberMeCookie] = value;
+            }
+        }
+    });
+    if (clearRememberMe) jar[kRememberMeCookie] = "";
+}
+
+void applyBodyCookies(CookieJar& jar, const nlohmann::json& body) {
+    if (!body.is_object()) return;
+    for (const char* name : {kRememberMeCookie, kSessionCookie}) {
+        auto it = body.find(name);
+        if (it != body.end() && !it->is_null()) jar[name] = jsonText(*it);
+    }
+}
+
+std::string cookieHeader(const CookieJar& jar, bool isJsessionidToLowerCase, bool isEncode) {
+    std::string out;
+    for (const auto& [name, value] : jar) {
+        if (value.empty()) continue;
+        out += (isJsessionidToLowerCase && name == kSessionCookie) ? std::string("jsessionid") : name;
+        out += '=';
+        out += isEncode ? engine::url::encode(value) : value;
+        out += ';';
+    }
+    return out;
+}
+
+bool NetworkErrorLatch::admit(double nowMs) {
+    if (on(nowMs)) return false;
+    openedAt_ = nowMs;
+    return true;
+}
+
+bool NetworkErrorLatch::on(double nowMs) const { return openedAt_ && nowMs - *openedAt_ < windowMs; }
+
+std::string formatParams(const nlohmann::json& params) {
+    if (!params.is_object() && !params.is_array()) {
+        if (params.is_null()) return "nil";
+        return jsonText(params);
+    }
+    std::string out = "{ ";
+    bool first = true;
+    auto entry = [&](const std::string& key, const nlohmann::json& v) {
+        if (!first) out += ", ";
+        first = false;
+        out += key;
+        out += ": ";
+        if (v.is_object() || v.is_array()) {
+            out += formatParams(v);
+        } else if (v.is_string()) {
+            out += '"' + v.get<std::string>() + '"';
+        } else if (v.is_boolean()) {
+            out += v.get<bool>() ? "true" : "nil";
+        } else if (v.is_null()) {
+            out += "nil";
+        } else {
+            out += queryValueText(v);
+        }
+    };
+    if (params.is_array()) {
+        for (std::size_t i = 0; i < params.size(); ++i) entry(std::to_string(i + 1), params[i]);
+    } else {
+        for (auto it = params.begin(); it != params.end(); ++it) entry(it.key(), *it);
+    }
+    out += " }";
+    return out;
+}
+
+bool isSecretKey(const std::string& key) { return key == "password" || key == "comfirm" || key == "token"; }
+
+static const char* const kMask = "***";
+
+std::string maskAddress(const std::string& address) {
+    auto q = address.find('?');
+    if (q == std::string::npos) return address;
+    std::string out = address.substr(0, q + 1);
+    std::size_t i = q + 1;
+    while (i <= address.size()) {
+        std::size_t end = address.find_first_of("&#", i);
+        if (end == std::string::npos) end = address.size();
+        std::string item = address.substr(i, end - i);
+        auto eq = item.find('=');
+        if (eq != std::string::npos && isSecretKey(engine::url::decode(item.substr(0, eq)))) {
+            item = item.substr(0, eq + 1) + kMask;
+        }
+        out += item;
+        if (end == address.size()) break;
+        if (address[end] == '#') {
+            out += address.substr(end);
+            break;
+        }
+        out += '&';
+        i = end + 1;
+    }
+    return out;
+}
+
+nlohmann::json maskParams(const nlohmann::json& params) {
+    if (params.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& v : params) out.push_back(maskParams(v));
+        return out;
+    }
+    if (!params.is_object()) return params;
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const bool secret = isSecretKey(it.key()) || it.key() == kSessionCookie || it.key() == kRememberMeCookie;
+        out[it.key()] = secret ? nlohmann::json(kMask) : maskParams(*it);
+    }
+    return out;
+}
+
+std::string maskCookieHeader(const std::string& cookie) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < cookie.size()) {
+        std::size_t end = cookie.find(';', i);
+        if (end == std::string::npos) end = cookie.size();
+        std::string item = cookie.substr(i, end - i);
+        auto eq = item.find('=');
+        out += eq == std::string::npos ? item : item.substr(0, eq + 1) + kMask;
+        if (end < cookie.size()) out += ';';
+        i = end + 1;
+    }
+    return out;
+}
+
+std::string maskSetCookie(const std::string& setCookie) {
+    // Each line is one cookie: its value runs from the first "=" to the first
+    // ";". Attributes (Path, Expires, ...) stay readable.
+    std::string out;
+    for (const auto& line : [&] {
+             std::vector<std::string> lines;
+             std::stringstream ss(setCookie);
+             std::string l;
+             while (std::getline(ss, l, '\n')) lines.push_back(l);
+             return lines;
+         }()) {
+        if (!out.empty()) out += '\n';
+        auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            out += line;
+            continue;
+        }
+        auto semi = line.find(';', eq);
+        out += line.substr(0, eq + 1) + kMask + (semi == std::string::npos ? std::string() : line.substr(semi));
+    }
+    return out;
+}
+
+HeaderMap maskHeaders(const HeaderMap& headers) {
+    HeaderMap out = headers;
+    for (auto& [name, value] : out) {
+        const std::string n = lower(name);
+        if (n == "cookie") value = maskCookieHeader(value);
+        if (n == "set-cookie") value = maskSetCookie(value);
+    }
+    return out;
+}
+
+namespace {
+const char* const kRequestLine = "------------------------request-----------------------------";
+const char* const kRequestHeadersLine = "------------------------request.headers---------------------";
+const char* const kResponseLine = "------------------------response-----------------------------";
+const char* const kResponseHeadersLine = "------------------------response.headers---------------------";
+const char* const kEndLine = "-------------------------------------------------------------";
+
+nlohmann::json headersAsJson(const HeaderMap& headers) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [k, v] : headers) j[k] = v;
+    return j;
+}
+}  // namespace
+
+std::string requestDebugText(const std::string& address, const std::string& method, const nlohmann::json* params,
+                             const HeaderMap& headers) {
+    std::string out = maskAddress(address) + " " + method + "\n";
+    out += (params ? formatParams(maskParams(*params)) : std::string("nil")) + "\n";
+    out += std::string(kRequestLine) + "\n";
+    out += std::string(kRequestHeadersLine) + "\n";
+    out += formatParams(headersAsJson(maskHeaders(headers))) + "\n";
+    out += std::string(kRequestHeadersLine);
+    return out;
+}
+
+std::string responseDebugText(const AnswerDebug& a) {
+    std::string out;
+    if (a.transportError) {
+        out += "network error: " + a.errorMessage + "\n";
+    } else {
+        out += "status: " + std::to_string(a.status) + ", response type: " + a.responseType + "\n";
+        if (a.status != 200) out += "HTTP Status Code: " + std::to_string(a.status) + "\n";
+    }
+    out += std::string(kResponseLine) + "\n";
+    std::string body = a.body;
+    if (a.bodyIsSecret) {
+        body = kMask;
+    } else if (a.responseType == "json") {
+        auto decoded = nlohmann::json::parse(a.body, nullptr, false);
+        if (!decoded.is_discarded()) body = maskParams(decoded).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out += body + "\n";
+    out += std::string(kResponseHeadersLine) + "\n";
+    for (const auto& [k, v] : maskHeaders(a.headers)) out += k + ": " + v + "\n";
+    out += kEndLine;
+    return out;
+}
+
+void writeDebug(const std::string& text) { std::cerr << text << std::endl; }
+
+}  // namespace shell
+
+// ---- App members ---------------------------------------------------------
+
+using nlohmann::json;
+
+bool App::isNetworkError() const { return networkLatch_.on(engine::now()); }
+
+std::string App::getCookies(bool isJsessionidToLowerCase, bool isEncode) const {
+    return shell::cookieHeader(headersCookie, isJsessionidToLowerCase, isEncode);
+}
+
+const shell::HeaderMap& App::getHeaders() {
+    std::string cookies = getCookies();
+    if (cookies.empty()) {
+        headers.erase("Cookie");
+    } else {
+        headers["Cookie"] = cookies;
+    }
+    return headers;
+}
+
+std::string App::printParams(const json& params, bool disableOutput) const {
+    std::string text = shell::formatParams(params);
+    if (!disableOutput) debugLog(text);
+    return text;
+}
+
+void App::debugLog(const std::string& text) const {
+    if (debugable) shell::writeDebug(text);
+}
+
+void App::reportTransportFailure(const json& record, const ErrorHandler& errorHandler) {
+    if (!networkLatch_.admit(engine::now())) return;  // inside the window: dropped with its handler
+    if (errorHandler) {
+        errorHandler(record, std::nullopt);
+    } else {
+        showMessage(json(), "连线发生异常", std::string("错误"));
+    }
+}
+
+void App::callApi(const std::string& api, const std::string& method, const json* params, Callback callBack,
+                  ErrorHandler errorHandler, bool hideActivityIndicator, double timeout) {
+    const bool indicator = !hideActivityIndicator;
+
+    engine::HttpRequest request;
+    request.method = method;
+    request.url = shell::requestAddress(api, serverApiUrl);
+    request.headers = getHeaders();
+    request.followRedirects = true;
+    request.timeoutSeconds = timeout > 0 ? timeout : 7;
+    if (shell::sendsJsonBody(method, api)) {
+        // The body travels from memory with its own request: no staging file
+        // (it would keep passwords in clear), and two quick requests cannot
+        // pick up each other's body.
+        request.body = params ? params->dump(-1, ' ', false, json::error_handler_t::replace) : std::string("null");
+        request.headers["content-type"] = "application/json";
+    } else if (params) {
+        request.url += shell::buildQuery(*params);
+    }
+
+    if (debugable) shell::writeDebug(shell::requestDebugText(request.url, method, params, request.headers));
+
+    engine::setActivityIndicator(indicator);
+
+    const bool secretBody = service::issuesToken(request.url);
+    auto alive = weak();
+    engine::http().send(request, [this, alive, indicator, secretBody, callBack = std::move(callBack),
+                                  errorHandler = std::move(errorHandler)](const engine::HttpResponse& response) {
+        if (alive.expired()) return;
+        engine::setActivityIndicator(indicator);
+
+        const std::string* contentType = shell::findHeader(response.headers, "Content-Type");
+        const bool isJson = contentType && contentType->find("json") != std::string::npos;
+        if (debugable) {
+            shell::AnswerDebug d{response.isError, response.errorMessage, response.status,
+                                 isJson ? "json" : "text", response.body, response.headers, secretBody};
+            shell::writeDebug(shell::responseDebugText(d));
+        }
+
+        if (response.isError) {
+            reportTransportFailure(json{{"transportError", response.errorMessage}}, errorHandler);
+        } else {
+            if (const std::string* setCookie = shell::findHeader(response.headers, "Set-Cookie");
+                setCookie && !setCookie->empty()) {
+                shell::applySetCookie(headersCookie, *setCookie);
+            }
+            json result = response.body;
+            if (isJson) {
+                // An answer declared as JSON that does not decode is handed
+                // on as its raw body text, like any text answer.
+                json decoded = json::parse(response.body, nullptr, false);
+                if (!decoded.is_discarded()) {
+                    result = std::move(decoded);
+                    shell::applyBodyCookies(headersCookie, result);
+                }
+            }
+            if (response.status == 200) {
+                if (callBack) callBack(result);
+            } else if (errorHandler) {
+                errorHandler(result, response.status);
+            }
+        }
+
+        if (indicator && !alive.expired()) {
+            engine::timer(1000, [] { engine::setActivityIndicator(false); });
+        }
+    });
+}
