@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QUrl>
 
@@ -78,8 +79,9 @@ bool openURL(const std::string& address) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     }
     // "tel:" (the dialler) and other apps' schemes: the simulator has no
-    // such app, so it says what a phone would have done.
-    detail::showNotice("已交给系统：" + address);
+    // such app, so it says what a phone would have done, when there is a
+    // display to say it on (services used without one only record).
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) detail::showNotice("已交给系统：" + address);
     return true;
 }
 

@@ -81,7 +81,7 @@ private:
         if (path == "/ok")
             reply(s, "200 OK",
                   "Content-Type: application/json;charset=UTF-8\r\n"
-                  "Set-Cookie: JSESSIONID=abc123; Path=/member; HttpOnly\r\n"
+                  "Set-Cookie: JSESSIONID=abc123; Path=/; HttpOnly\r\n"
                   "X-Trace-Id: t-1\r\n"
                   "Set-Cookie: SPRING_SECURITY_REMEMBER_ME_COOKIE=\"\"; Max-Age=0; Path=/\r\n",
                   "{\"success\":true}");
@@ -142,7 +142,7 @@ TEST_F(HttpTransport, StatusHeadersAndBody) {
     EXPECT_EQ(r->headers.at("Content-Type"), "application/json;charset=UTF-8");
     EXPECT_EQ(r->headers.at("X-Trace-Id"), "t-1");  // the name as the server spelled it
     EXPECT_EQ(r->headers.at("Set-Cookie"),
-              "JSESSIONID=abc123; Path=/member; HttpOnly\n"
+              "JSESSIONID=abc123; Path=/; HttpOnly\n"
               "SPRING_SECURITY_REMEMBER_ME_COOKIE=\"\"; Max-Age=0; Path=/");
 
     ASSERT_EQ(server.received().size(), 1u);
