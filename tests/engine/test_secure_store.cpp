@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -31,6 +35,33 @@ void expectRoundTrip(engine::SecureStore& store) {
     EXPECT_EQ(store.get("token"), std::nullopt);
     EXPECT_TRUE(store.remove("token"));  // removing an absent entry is fine
 }
+
+// Sets environment variables for one test and puts the old values back.
+class EnvGuard {
+public:
+    void set(const char* name, const QByteArray& value) {
+        save(name);
+        qputenv(name, value);
+    }
+    void unset(const char* name) {
+        save(name);
+        qunsetenv(name);
+    }
+    ~EnvGuard() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
+        }
+    }
+
+private:
+    void save(const char* name) {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<QByteArray>>> saved_;
+};
 
 QStringList filesUnder(const QString& dir) {
     QStringList found;
@@ -59,12 +90,13 @@ TEST(SecureStoreKeychain, FallsBackToMemoryWithoutSecretServiceAndWritesNoFile) 
     testApp();
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path().toUtf8() + "/no-bus");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    qunsetenv("XDG_CURRENT_DESKTOP");
+    EnvGuard env;
+    env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path().toUtf8() + "/no-bus");
+    env.set("HOME", home.path().toUtf8());
+    env.set("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    env.set("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    env.set("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    env.unset("XDG_CURRENT_DESKTOP");
 
     auto store = engine::makeKeychainStore();
     QElapsedTimer t;
