@@ -77,6 +77,8 @@ public:
 
     // Tap: a touch released on the object without having moved (consumed).
     void onTap(std::function<void()> handler);
+    // Tap with the point where it happened, in screen coordinates.
+    void onTapAt(std::function<void(double x, double y)> handler);
     // Tap that may let the tap reach objects beneath (return false).
     void onTapThrough(std::function<bool()> handler);
     // Touch phases; return true to consume. The object that consumes "began"
@@ -99,9 +101,10 @@ public:
     virtual std::string kind() const = 0;
 
     detail::ObjectImpl& impl() const { return *impl_; }
+    // Made by the kinds' make() functions.
+    explicit DisplayObject(std::unique_ptr<detail::ObjectImpl> impl);
 
 protected:
-    explicit DisplayObject(std::unique_ptr<detail::ObjectImpl> impl);
     std::unique_ptr<detail::ObjectImpl> impl_;
     friend class Group;
 };
@@ -126,9 +129,7 @@ public:
     void setClip(double w, double h);
     bool clips() const;
 
-protected:
     explicit Group(std::unique_ptr<detail::ObjectImpl> impl);
-    friend struct detail::ObjectImpl;
 };
 
 // The stage: the root group above which nothing else lies. Screens live in

@@ -58,6 +58,16 @@ public:
     std::vector<std::shared_ptr<class TextField>> fields() const;
     std::vector<std::shared_ptr<class WebView>> webViews() const;
 
+    // Drops everything the app built: screens, the stage's objects, timers,
+    // tweens, alerts, fields and web views. The next app starts clean.
+    void reset();
+    // Switches the device profile (before the app is built).
+    bool setDevice(const std::string& name);
+    // Gives the documents folder (kept across resets) or a fresh one.
+    void setDocumentsDir(const std::string& dir);
+    // True while a scroll view glides or a drag's momentum runs.
+    bool scrolling() const;
+
     static Runtime& instance();
     struct Impl;
     Impl& impl() const { return *impl_; }

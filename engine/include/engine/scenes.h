@@ -58,6 +58,9 @@ public:
     Scene* scene(const std::string& name) const;  // nullptr until created
     bool transitioning() const;
 
+    // Destroys every built screen (onDestroy) and forgets the registrations.
+    void reset();
+
     void setVariable(const std::string& key, std::any value);
     const std::any* variable(const std::string& key) const;
 

@@ -1,0 +1,124 @@
+// legal-client: the phone client in the simulator window, or driven by a flow
+// script with --flow.
+#include <engine/flow.h>
+#include <engine/platform.h>
+#include <engine/runtime.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "App.h"
+#include "config.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+struct Arguments {
+    std::string flow, origin, requestLog, documents, device = "iphone6";
+    bool debug = false;
+};
+
+void usage() {
+    std::cerr << "usage: legal-client [--origin URL] [--device NAME] [--documents DIR] [--debug]\n"
+                 "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--documents DIR] [--device NAME]\n"
+                 "devices:";
+    for (auto& d : engine::deviceProfiles()) std::cerr << " " << d;
+    std::cerr << "\n";
+}
+
+bool parse(int argc, char** argv, Arguments& a) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string k = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        if (k == "--flow") { if (!value(a.flow)) return false; }
+        else if (k == "--origin") { if (!value(a.origin)) return false; }
+        else if (k == "--request-log") { if (!value(a.requestLog)) return false; }
+        else if (k == "--documents") { if (!value(a.documents)) return false; }
+        else if (k == "--device") { if (!value(a.device)) return false; }
+        else if (k == "--debug") a.debug = true;
+        else if (k == "--help" || k == "-h") return false;
+        else if (k.rfind("-platform", 0) == 0 || k.rfind("--platform", 0) == 0) { ++i; }  // Qt's own
+        else { std::cerr << "unknown option " << k << "\n"; return false; }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (!parse(argc, argv, args)) {
+        usage();
+        return 2;
+    }
+    if (!engine::deviceProfile(args.device)) {
+        std::cerr << "unknown device " << args.device << "\n";
+        usage();
+        return 2;
+    }
+    const bool flow = !args.flow.empty();
+    engine::RuntimeOptions options;
+    options.device = args.device;
+    options.headless = flow;
+    options.steppedClock = flow;
+    options.fps = config::fps;
+    options.documentsDir = args.documents;
+    options.background = config::background;
+    options.memoryKeychain = flow;
+    engine::Runtime runtime(argc, argv, options);
+
+    engine::DemoService service;
+    std::string origin = args.origin;
+    if (origin.empty() && flow) {
+        std::string error;
+        origin = service.start(args.requestLog, error);
+        if (origin.empty()) {
+            std::cerr << "legal-client: " << error << "\n";
+            return 2;
+        }
+    }
+    if (origin.empty()) origin = config::defaultOrigin;
+
+    std::unique_ptr<App> app;
+    std::string refused;
+    auto launch = [&](bool) {
+        app.reset();
+        try {
+            app = std::make_unique<App>(App::Options{origin, args.debug});
+        } catch (const std::invalid_argument& e) {
+            refused = e.what();
+            return;
+        }
+        registerShellScenes(*app);
+        registerScenes(*app);
+        app->start();
+    };
+    if (flow) {
+        // Check the origin once before the script runs.
+        launch(false);
+        if (!refused.empty()) {
+            std::cerr << "legal-client: " << refused << "\n";
+            return 2;
+        }
+        const int status = engine::runFlow(runtime, {args.flow, args.documents}, launch);
+        runtime.reset();
+        app.reset();
+        return status;
+    }
+    launch(false);
+    if (!refused.empty()) {
+        std::cerr << "legal-client: " << refused << "\n";
+        return 2;
+    }
+    const int status = runtime.exec();
+    runtime.reset();
+    app.reset();
+    return status;
+}

@@ -1,0 +1,45 @@
+#include "scenes/articles/data.h"
+
+#include <engine/clock.h>
+#include <engine/platform.h>
+
+#include <algorithm>
+
+#include "App.h"
+
+namespace {
+constexpr double tabBarHeight = 38.4;
+}
+
+DataScene::DataScene(App& app) : app_(app) {}
+
+bool DataScene::isPdfAddress(const std::string& url) {
+    if (url.size() < 4) return false;
+    std::string tail = url.substr(url.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return tail == ".pdf";
+}
+
+void DataScene::beforeShow(const engine::Params&) { app_.setTabBar(true, 3); }
+
+void DataScene::afterShow(const engine::Params& params) {
+    if (!params || !params->get("url") || !params->get("url")->is_string()) return;
+    const auto& d = engine::device();
+    const double h = d.contentHeight - tabBarHeight;
+    web_ = engine::WebView::make(viewPtr().get(), {.x = d.contentWidth / 2, .y = h / 2, .width = d.contentWidth,
+                                                   .height = h, .transparent = true});
+    if (app_.isAndroid) engine::setActivityIndicator(true);
+    // The indicator goes off two seconds after the page loads or fails.
+    auto off = [] { engine::timer(2000, [] { engine::setActivityIndicator(false); }); };
+    web_->onLoaded([off](const std::string&) { off(); });
+    web_->onError([off](const std::string&, const std::string&) { off(); });
+    web_->onRequest([this](const engine::WebRequestEvent& e) {
+        if (app_.isAndroid && isPdfAddress(e.url)) engine::openURL(e.url);
+    });
+    web_->request(params->text("url"));
+}
+
+void DataScene::beforeHide() {
+    if (web_) web_->removeSelf();
+    web_.reset();
+}

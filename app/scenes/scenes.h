@@ -1,0 +1,6 @@
+// Every screen of the app, registered by name with the scene manager.
+#pragma once
+
+class App;
+
+void registerScenes(App& app);

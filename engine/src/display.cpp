@@ -1,0 +1,697 @@
+// Display objects on QGraphicsItems. Geometry is kept engine-side and turned
+// into one item transform: position at the reference point, then rotation and
+// scale around it, then the anchor offset into the object's own box.
+#include "object_impl.h"
+#include "internal.h"
+
+#include <engine/clock.h>
+
+#include <QFontMetricsF>
+#include <QGraphicsEffect>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+#include <unordered_map>
+
+namespace engine {
+namespace detail {
+
+ObjectImpl::ObjectImpl() : item(new Item()) {}
+ObjectImpl::~ObjectImpl() {
+    // Each object owns its own item. Children that outlive this group (held
+    // elsewhere) are detached first, so deleting this item does not take
+    // their items with it and they do not show up loose in the scene.
+    for (auto& c : children) {
+        auto& ci = c->impl();
+        ci.parent = nullptr;
+        ci.removed = true;
+        if (ci.item) {
+            ci.item->setParentItem(nullptr);
+            if (auto* sc = ci.item->scene()) sc->removeItem(ci.item);
+        }
+    }
+    for (auto* stray : item->childItems()) {
+        stray->setParentItem(nullptr);
+        if (auto* sc = stray->scene()) sc->removeItem(stray);
+    }
+    delete item;
+}
+
+QTransform ObjectImpl::localToScene() const { return item->sceneTransform(); }
+
+void ObjectImpl::applyTransform() {
+    QTransform t;
+    t.translate(x, y);
+    if (rot != 0) t.rotate(rot);
+    if (sx != 1 || sy != 1) t.scale(sx, sy);
+    if (!isGroup) t.translate(-ax * w, -ay * h);
+    item->setTransform(t);
+}
+
+void ObjectImpl::setBox(double nw, double nh) {
+    item->geometryChanging();
+    w = nw;
+    h = nh;
+    item->paintBox = QRectF(-2, -2, nw + 4, nh + 4);
+    applyTransform();
+    item->update();
+}
+
+bool ObjectImpl::effectivelyVisible() const {
+    for (const ObjectImpl* o = this; o; o = o->parent ? &o->parent->impl() : nullptr)
+        if (!o->visible || o->removed) return false;
+    return true;
+}
+
+QFont toQFont(const Font& f) {
+    static const QString defaultFamily = "Noto Sans CJK SC";
+    QFont q(f.family.empty() ? defaultFamily : QString::fromStdString(f.family));
+    q.setPixelSize(std::max(1, int(std::lround(f.size))));
+    q.setBold(f.bold);
+    q.setHintingPreference(QFont::PreferNoHinting);
+    q.setStyleStrategy(QFont::PreferAntialias);
+    return q;
+}
+
+QPixmap loadPixmap(const std::string& file, double* factor) {
+    struct Entry { QPixmap pixmap; double factor; };
+    static std::unordered_map<std::string, Entry> cache;
+    const double scale = device().contentScale;
+    auto key = file + "#" + std::to_string(scale);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        auto [path, f] = resolveImage(file, scale);
+        QPixmap pm(QString::fromStdString(path));
+        it = cache.emplace(key, Entry{pm, pm.isNull() ? 1.0 : f}).first;
+    }
+    if (factor) *factor = it->second.factor;
+    return it->second.pixmap;
+}
+
+void attach(Group* parent, const ObjectPtr& obj) {
+    Group& p = parent ? *parent : stage();
+    p.insert(obj);
+}
+
+// Clips the drawing of an object to the white parts of a mask image.
+class MaskEffect : public QGraphicsEffect {
+public:
+    MaskEffect(QImage mask, double sx, double sy) : mask_(std::move(mask)), sx_(sx), sy_(sy) {}
+    ObjectImpl* impl = nullptr;
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap src = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (src.isNull()) return;
+        QImage out = src.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The mask is centred on the object's origin, in device pixels.
+        const QTransform world = painter->worldTransform();
+        const QTransform objToDevice = impl->item->sceneTransform() * world;
+        const double mw = mask_.width() * sx_, mh = mask_.height() * sy_;
+        // Origin of the object: for groups (0,0); for others the reference point.
+        QPointF origin = impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
+        QImage alpha(out.size(), QImage::Format_ARGB32_Premultiplied);
+        alpha.fill(Qt::transparent);
+        {
+            QPainter mp(&alpha);
+            mp.setRenderHint(QPainter::SmoothPixmapTransform);
+            mp.translate(-offset);
+            mp.setTransform(objToDevice, true);
+            mp.translate(origin);
+            mp.drawImage(QRectF(-mw / 2, -mh / 2, mw, mh), mask_);
+        }
+        for (int yy = 0; yy < out.height(); ++yy) {
+            auto* o = reinterpret_cast<QRgb*>(out.scanLine(yy));
+            const auto* m = reinterpret_cast<const QRgb*>(alpha.constScanLine(yy));
+            for (int xx = 0; xx < out.width(); ++xx) {
+                const int a = qGray(m[xx]) * qAlpha(m[xx]) / 255;
+                const QRgb p = o[xx];
+                o[xx] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, qAlpha(p) * a / 255);
+            }
+        }
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(offset, out);
+        painter->restore();
+    }
+
+private:
+    QImage mask_;
+    double sx_, sy_;
+};
+
+}  // namespace detail
+
+using detail::ObjectImpl;
+using detail::loadPixmap;
+using detail::toQColor;
+using detail::toQFont;
+
+DisplayObject::DisplayObject(std::unique_ptr<ObjectImpl> impl) : impl_(std::move(impl)) {}
+DisplayObject::~DisplayObject() = default;
+
+double DisplayObject::x() const { return impl_->x; }
+double DisplayObject::y() const { return impl_->y; }
+void DisplayObject::setX(double v) { impl_->x = v; impl_->applyTransform(); }
+void DisplayObject::setY(double v) { impl_->y = v; impl_->applyTransform(); }
+void DisplayObject::setPosition(double px, double py) { impl_->x = px; impl_->y = py; impl_->applyTransform(); }
+void DisplayObject::setAnchor(double ax, double ay) { impl_->ax = ax; impl_->ay = ay; impl_->applyTransform(); }
+double DisplayObject::anchorX() const { return impl_->ax; }
+double DisplayObject::anchorY() const { return impl_->ay; }
+double DisplayObject::width() const { return impl_->w; }
+double DisplayObject::height() const { return impl_->h; }
+double DisplayObject::xScale() const { return impl_->sx; }
+double DisplayObject::yScale() const { return impl_->sy; }
+void DisplayObject::setScale(double sx, double sy) { impl_->sx = sx; impl_->sy = sy; impl_->applyTransform(); }
+double DisplayObject::rotation() const { return impl_->rot; }
+void DisplayObject::setRotation(double d) { impl_->rot = d; impl_->applyTransform(); }
+double DisplayObject::alpha() const { return impl_->alpha; }
+void DisplayObject::setAlpha(double a) {
+    impl_->alpha = std::clamp(a, 0.0, 1.0);
+    impl_->item->setOpacity(impl_->alpha);
+}
+bool DisplayObject::visible() const { return impl_->visible; }
+void DisplayObject::setVisible(bool v) { impl_->visible = v; impl_->item->setVisible(v); }
+void DisplayObject::setHitTestable(bool v) { impl_->hitTestable = v; }
+
+Bounds DisplayObject::contentBounds() const {
+    QRectF box;
+    if (impl_->isGroup) {
+        box = impl_->item->childrenBoundingRect();
+        // childrenBoundingRect includes the paint margins; use the children's own boxes.
+        bool first = true;
+        for (auto& c : impl_->children) {
+            if (c->impl().removed) continue;
+            Bounds b = c->contentBounds();
+            QRectF r(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax));
+            box = first ? r : box.united(r);
+            first = false;
+        }
+        if (first) {
+            QPointF o = impl_->item->sceneTransform().map(QPointF(0, 0));
+            return {o.x(), o.y(), o.x(), o.y()};
+        }
+        return {box.left(), box.top(), box.right(), box.bottom()};
+    }
+    QRectF r = impl_->item->sceneTransform().mapRect(QRectF(0, 0, impl_->w, impl_->h));
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+Point DisplayObject::localToContent(double lx, double ly) const {
+    // Local coordinates are relative to the reference point for every kind.
+    QTransform t = impl_->item->sceneTransform();
+    QPointF origin = impl_->isGroup ? QPointF(0, 0) : QPointF(impl_->ax * impl_->w, impl_->ay * impl_->h);
+    QPointF p = t.map(origin + QPointF(lx, ly));
+    return {p.x(), p.y()};
+}
+
+Point DisplayObject::contentToLocal(double cx, double cy) const {
+    bool ok = false;
+    QTransform inv = impl_->item->sceneTransform().inverted(&ok);
+    QPointF p = inv.map(QPointF(cx, cy));
+    QPointF origin = impl_->isGroup ? QPointF(0, 0) : QPointF(impl_->ax * impl_->w, impl_->ay * impl_->h);
+    p -= origin;
+    return {p.x(), p.y()};
+}
+
+Group* DisplayObject::parent() const { return impl_->parent; }
+bool DisplayObject::removed() const { return impl_->removed; }
+
+void DisplayObject::removeSelf() {
+    if (impl_->removed) return;
+    auto self = shared_from_this();  // keep alive while detaching
+    cancelTweens(self);
+    if (impl_->parent) {
+        auto& siblings = impl_->parent->impl().children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+        impl_->parent = nullptr;
+    }
+    std::function<void(ObjectImpl&)> markRemoved = [&](ObjectImpl& o) {
+        o.removed = true;
+        o.tap = nullptr;
+        o.tapAt = nullptr;
+        o.tapThrough = nullptr;
+        o.touch = nullptr;
+        o.detached();
+        for (auto& c : o.children) markRemoved(c->impl());
+    };
+    markRemoved(*impl_);
+    // Detach the item tree: the item is deleted when this object goes.
+    if (auto* sc = impl_->item->scene()) sc->removeItem(impl_->item);
+    impl_->item->setParentItem(nullptr);
+}
+
+void DisplayObject::toFront() {
+    if (!impl_->parent) return;
+    auto self = shared_from_this();
+    impl_->parent->insert(self);
+}
+void DisplayObject::toBack() {
+    if (!impl_->parent) return;
+    auto self = shared_from_this();
+    impl_->parent->insert(0, self);
+}
+
+void DisplayObject::onTap(std::function<void()> h) { impl_->tap = std::move(h); }
+void DisplayObject::onTapAt(std::function<void(double, double)> h) { impl_->tapAt = std::move(h); }
+void DisplayObject::onTapThrough(std::function<bool()> h) { impl_->tapThrough = std::move(h); }
+void DisplayObject::onTouch(std::function<bool(const TouchEvent&)> h) { impl_->touch = std::move(h); }
+bool DisplayObject::tappable() const { return impl_->tap || impl_->tapAt || impl_->tapThrough || impl_->touch; }
+void DisplayObject::setLabel(const std::string& l) { impl_->label = l; }
+std::string DisplayObject::label() const { return impl_->label; }
+void DisplayObject::setName(const std::string& n) { impl_->name = n; }
+std::string DisplayObject::name() const { return impl_->name; }
+
+void DisplayObject::setMask(const std::string& file, double sx, double sy) {
+    impl_->maskFile = file;
+    impl_->maskSx = sx;
+    impl_->maskSy = sy;
+    if (file.empty()) {
+        impl_->item->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto [path, factor] = detail::resolveImage(file, 1);
+    QImage mask(QString::fromStdString(path));
+    if (mask.isNull()) {
+        impl_->item->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new detail::MaskEffect(mask, sx / factor, sy / factor);
+    effect->impl = impl_.get();
+    impl_->item->setGraphicsEffect(effect);
+}
+
+// ---- Group ----
+
+Group::Group(std::unique_ptr<ObjectImpl> impl) : DisplayObject(std::move(impl)) {
+    impl_->isGroup = true;
+    impl_->ax = impl_->ay = 0;
+    impl_->item->setFlag(QGraphicsItem::ItemHasNoContents);
+}
+Group::~Group() = default;
+
+GroupPtr Group::make(Group* parent) { return detail::makeObject<Group>(parent); }
+
+void Group::insert(const ObjectPtr& child) { insert(-1, child); }
+
+void Group::insert(int index, const ObjectPtr& child) {
+    if (!child || child.get() == this || impl_->removed) return;
+    auto keep = child;
+    auto& ci = child->impl();
+    if (ci.parent) {
+        auto& sib = ci.parent->impl().children;
+        sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
+    }
+    ci.parent = this;
+    ci.removed = false;
+    auto& kids = impl_->children;
+    if (index < 0 || index > int(kids.size())) index = int(kids.size());
+    kids.insert(kids.begin() + index, child);
+    // Position a transform-preserving re-parent: the child's coordinates are
+    // kept as numbers relative to the new parent, as display objects expect.
+    ci.item->setParentItem(impl_->item);
+    for (size_t i = 0; i < kids.size(); ++i) kids[i]->impl().item->setZValue(double(i));
+    ci.applyTransform();
+}
+
+int Group::numChildren() const { return int(impl_->children.size()); }
+ObjectPtr Group::child(int i) const {
+    return i >= 0 && i < int(impl_->children.size()) ? impl_->children[i] : nullptr;
+}
+std::vector<ObjectPtr> Group::children() const { return impl_->children; }
+void Group::removeAll() {
+    auto kids = impl_->children;
+    for (auto& c : kids) c->removeSelf();
+}
+
+void Group::setClip(double w, double h) {
+    impl_->clipW = w;
+    impl_->clipH = h;
+    impl_->item->geometryChanging();
+    if (w > 0 && h > 0) {
+        impl_->item->clipBox = QRectF(-w / 2, -h / 2, w, h);
+        impl_->item->paintBox = impl_->item->clipBox;
+        impl_->item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
+        impl_->w = w;
+        impl_->h = h;
+    } else {
+        impl_->item->clipBox = QRectF();
+        impl_->item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
+    }
+}
+bool Group::clips() const { return impl_->clipW > 0 && impl_->clipH > 0; }
+
+// ---- Shapes ----
+
+namespace {
+
+struct ShapeImpl : ObjectImpl {
+    Color fill;
+    Stroke stroke;
+    double radius = 0;  // rounded rect corners
+    enum { RectK, CircleK, PolygonK, LineK } shape = RectK;
+    QPolygonF poly;      // polygon vertices shifted into the box, or line points
+    QPointF vertexCentre;
+    QBrush strokeBrush() const {
+        if (!stroke.image.empty()) {
+            QPixmap pm = loadPixmap(stroke.image);
+            if (!pm.isNull()) {
+                // A brush image paints the outline in its own colours tinted
+                // by the stroke colour; a plain white brush gives the colour.
+                QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+                QPainter p(&img);
+                p.setCompositionMode(QPainter::CompositionMode_Multiply);
+                p.fillRect(img.rect(), toQColor(stroke.color));
+                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                p.drawPixmap(0, 0, pm);
+                return QBrush(img);
+            }
+        }
+        return QBrush(toQColor(stroke.color));
+    }
+    void install() {
+        item->painter = [this](QPainter* p) {
+            p->setRenderHint(QPainter::Antialiasing);
+            QPen pen = stroke.width > 0 ? QPen(strokeBrush(), stroke.width) : QPen(Qt::NoPen);
+            if (shape == LineK) {
+                QPen lp(toQColor(stroke.color), stroke.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+                p->setPen(lp);
+                p->drawPolyline(poly);
+                return;
+            }
+            p->setPen(pen);
+            p->setBrush(fill.a > 0 ? QBrush(toQColor(fill)) : QBrush(Qt::NoBrush));
+            QRectF box(0, 0, w, h);
+            switch (shape) {
+            case RectK:
+                if (radius > 0) p->drawRoundedRect(box, radius, radius);
+                else p->drawRect(box);
+                break;
+            case CircleK: p->drawEllipse(box); break;
+            case PolygonK: p->drawPolygon(poly); break;
+            default: break;
+            }
+        };
+    }
+    void setPaintMargin() {
+        double m = stroke.width + 2;
+        item->geometryChanging();
+        item->paintBox = QRectF(-m, -m, w + 2 * m, h + 2 * m);
+    }
+};
+
+ShapeImpl& shapeOf(const DisplayObject& o) { return static_cast<ShapeImpl&>(o.impl()); }
+
+}  // namespace
+
+std::shared_ptr<Rect> Rect::make(Group* parent, const RectOptions& o) {
+    auto impl = std::make_unique<ShapeImpl>();
+    impl->fill = o.fill;
+    impl->stroke = o.stroke;
+    impl->radius = o.cornerRadius;
+    impl->install();
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Rect>(parent, std::move(impl));
+    raw->x = o.x;
+    raw->y = o.y;
+    raw->setBox(o.width, o.height);
+    raw->setPaintMargin();
+    return obj;
+}
+void Rect::setFill(const Color& c) { shapeOf(*this).fill = c; impl_->item->update(); }
+void Rect::setStroke(const Stroke& s) { shapeOf(*this).stroke = s; shapeOf(*this).setPaintMargin(); impl_->item->update(); }
+void Rect::setSize(double w, double h) { impl_->setBox(w, h); shapeOf(*this).setPaintMargin(); }
+
+std::shared_ptr<Circle> Circle::make(Group* parent, const CircleOptions& o) {
+    auto impl = std::make_unique<ShapeImpl>();
+    impl->fill = o.fill;
+    impl->stroke = o.stroke;
+    impl->shape = ShapeImpl::CircleK;
+    impl->install();
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Circle>(parent, std::move(impl));
+    raw->x = o.x;
+    raw->y = o.y;
+    raw->setBox(2 * o.radius, 2 * o.radius);
+    raw->setPaintMargin();
+    return obj;
+}
+void Circle::setFill(const Color& c) { shapeOf(*this).fill = c; impl_->item->update(); }
+void Circle::setStroke(const Stroke& s) { shapeOf(*this).stroke = s; shapeOf(*this).setPaintMargin(); impl_->item->update(); }
+
+std::shared_ptr<Line> Line::make(Group* parent, const LineOptions& o) {
+    auto impl = std::make_unique<ShapeImpl>();
+    impl->shape = ShapeImpl::LineK;
+    impl->stroke = Stroke{o.width, o.color, {}};
+    impl->ax = impl->ay = 0;
+    QPolygonF pts;
+    for (auto& p : o.points) pts << QPointF(p.x, p.y);
+    // A line's box starts at its first point, so its position is that point.
+    QPointF first = pts.isEmpty() ? QPointF() : pts.first();
+    QRectF br = pts.boundingRect();
+    impl->poly = pts.translated(-br.topLeft());
+    impl->install();
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Line>(parent, std::move(impl));
+    raw->x = br.left();
+    raw->y = br.top();
+    (void)first;
+    raw->setBox(br.width(), br.height());
+    raw->setPaintMargin();
+    return obj;
+}
+void Line::setColor(const Color& c) { shapeOf(*this).stroke.color = c; impl_->item->update(); }
+
+std::shared_ptr<Polygon> Polygon::make(Group* parent, const PolygonOptions& o) {
+    auto impl = std::make_unique<ShapeImpl>();
+    impl->shape = ShapeImpl::PolygonK;
+    impl->fill = o.fill;
+    impl->stroke = o.stroke;
+    QPolygonF pts;
+    for (auto& p : o.vertices) pts << QPointF(p.x, p.y);
+    QRectF br = pts.boundingRect();
+    impl->vertexCentre = br.center();
+    impl->poly = pts.translated(-br.topLeft());
+    impl->install();
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Polygon>(parent, std::move(impl));
+    raw->x = o.x;
+    raw->y = o.y;
+    raw->setBox(br.width(), br.height());
+    raw->setPaintMargin();
+    return obj;
+}
+void Polygon::setFill(const Color& c) { shapeOf(*this).fill = c; impl_->item->update(); }
+void Polygon::setStroke(const Stroke& s) { shapeOf(*this).stroke = s; shapeOf(*this).setPaintMargin(); impl_->item->update(); }
+Point Polygon::vertexCentre() const { auto c = shapeOf(*this).vertexCentre; return {c.x(), c.y()}; }
+
+// ---- Images ----
+
+namespace {
+struct ImageImpl : ObjectImpl {
+    std::string file;
+    QPixmap pixmap;
+    QRectF source;  // frame of a sheet, in pixmap pixels; null: whole pixmap
+    std::string imageFile() const override { return file; }
+    void install() {
+        item->painter = [this](QPainter* p) {
+            if (pixmap.isNull()) return;
+            p->setRenderHint(QPainter::SmoothPixmapTransform);
+            p->drawPixmap(QRectF(0, 0, w, h), pixmap, source.isNull() ? QRectF(pixmap.rect()) : source);
+        };
+    }
+};
+ImageImpl& imageOf(const DisplayObject& o) { return static_cast<ImageImpl&>(o.impl()); }
+}  // namespace
+
+std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
+    auto impl = std::make_unique<ImageImpl>();
+    impl->file = o.file;
+    double factor = 1;
+    impl->pixmap = detail::loadPixmap(o.file, &factor);
+    impl->install();
+    double w = o.width, h = o.height;
+    if (w <= 0 || h <= 0) {
+        w = impl->pixmap.isNull() ? 0 : impl->pixmap.width() / factor;
+        h = impl->pixmap.isNull() ? 0 : impl->pixmap.height() / factor;
+    }
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Image>(parent, std::move(impl));
+    raw->x = o.x;
+    raw->y = o.y;
+    raw->setBox(w, h);
+    return obj;
+}
+
+std::shared_ptr<Image> Image::fromSheet(Group* parent, const ImageSheet& sheet, int frame, double width, double height) {
+    auto impl = std::make_unique<ImageImpl>();
+    impl->file = sheet.file;
+    double factor = 1;
+    impl->pixmap = detail::loadPixmap(sheet.file, &factor);
+    impl->install();
+    if (!impl->pixmap.isNull() && sheet.frameWidth > 0 && sheet.frameHeight > 0) {
+        const int perRow = std::max(1, int(impl->pixmap.width() / factor / sheet.frameWidth));
+        const int i = std::max(0, frame - 1);
+        impl->source = QRectF((i % perRow) * sheet.frameWidth * factor, (i / perRow) * sheet.frameHeight * factor,
+                              sheet.frameWidth * factor, sheet.frameHeight * factor);
+    }
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Image>(parent, std::move(impl));
+    raw->setBox(width > 0 ? width : sheet.frameWidth, height > 0 ? height : sheet.frameHeight);
+    return obj;
+}
+
+bool Image::loaded() const { return !imageOf(*this).pixmap.isNull(); }
+std::string Image::file() const { return imageOf(*this).file; }
+void Image::setSize(double w, double h) { impl_->setBox(w, h); }
+
+std::optional<Size> imageSize(const std::string& file) {
+    double factor = 1;
+    QPixmap pm = detail::loadPixmap(file, &factor);
+    if (pm.isNull()) return std::nullopt;
+    return Size{pm.width() / factor, pm.height() / factor};
+}
+
+// ---- Texts ----
+
+namespace {
+
+struct TextLayoutResult {
+    std::vector<std::pair<QPointF, QString>> lines;  // baseline origin, line text (for tests)
+    double width = 0, height = 0;
+};
+
+// Lays out a text exactly as it is drawn: one line, or wrapped within `wrap`.
+struct Laid {
+    std::unique_ptr<QTextLayout> layout;
+    double width = 0, height = 0;
+};
+
+Laid layText(const QString& text, const QFont& font, double wrap, Align align) {
+    Laid out;
+    QString t = text;
+    t.replace('\n', QChar::LineSeparator);
+    out.layout = std::make_unique<QTextLayout>(t, font);
+    QTextOption opt;
+    opt.setWrapMode(wrap > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    opt.setAlignment(align == Align::Center ? Qt::AlignHCenter : align == Align::Right ? Qt::AlignRight : Qt::AlignLeft);
+    out.layout->setTextOption(opt);
+    QFontMetricsF fm(font);
+    double y = 0, maxW = 0;
+    out.layout->beginLayout();
+    for (;;) {
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid()) break;
+        if (wrap > 0) line.setLineWidth(wrap);
+        else line.setNumColumns(t.size() + 1);
+        line.setPosition(QPointF(0, y));
+        y += fm.lineSpacing();
+        maxW = std::max(maxW, line.naturalTextWidth());
+    }
+    out.layout->endLayout();
+    if (t.isEmpty()) y = fm.lineSpacing();
+    out.width = wrap > 0 ? wrap : std::ceil(maxW);
+    out.height = y;
+    return out;
+}
+
+struct TextImpl : ObjectImpl {
+    std::string text;
+    Font font;
+    double wrap = 0;
+    Align align = Align::Left;
+    Color color;
+    Laid laid;
+    std::string textContent() const override { return text; }
+    void refresh() override {
+        laid = layText(QString::fromStdString(text), toQFont(font), wrap, align);
+        setBox(laid.width, laid.height);
+    }
+    void install() {
+        item->painter = [this](QPainter* p) {
+            if (!laid.layout) return;
+            p->setPen(toQColor(color));
+            p->setRenderHint(QPainter::TextAntialiasing);
+            if (wrap > 0) {
+                laid.layout->draw(p, QPointF(0, 0));
+            } else {
+                double dx = 0;  // single lines align inside their own box
+                laid.layout->draw(p, QPointF(dx, 0));
+            }
+        };
+    }
+};
+TextImpl& textOf(const DisplayObject& o) { return static_cast<TextImpl&>(o.impl()); }
+
+}  // namespace
+
+std::shared_ptr<Text> Text::make(Group* parent, const TextOptions& o) {
+    auto impl = std::make_unique<TextImpl>();
+    impl->text = o.text;
+    impl->font = o.font;
+    impl->wrap = o.width;
+    impl->align = o.align;
+    impl->color = o.color;
+    impl->install();
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Text>(parent, std::move(impl));
+    raw->x = o.x;
+    raw->y = o.y;
+    raw->refresh();
+    return obj;
+}
+std::string Text::text() const { return textOf(*this).text; }
+void Text::setText(const std::string& t) { textOf(*this).text = t; impl_->refresh(); }
+Font Text::font() const { return textOf(*this).font; }
+void Text::setFont(const Font& f) { textOf(*this).font = f; impl_->refresh(); }
+void Text::setFontSize(double s) { textOf(*this).font.size = s; impl_->refresh(); }
+void Text::setColor(const Color& c) { textOf(*this).color = c; impl_->item->update(); }
+void Text::setWrapWidth(double w) { textOf(*this).wrap = w; impl_->refresh(); }
+
+Size measureText(const std::string& text, const Font& font, double wrapWidth) {
+    Laid l = layText(QString::fromStdString(text), detail::toQFont(font), wrapWidth, Align::Left);
+    return {l.width, l.height};
+}
+
+// ---- Capture ----
+
+bool capture(const ObjectPtr& object, const std::string& file) {
+    if (!object || object->removed()) return false;
+    Bounds b = object->contentBounds();
+    const double scale = device().contentScale;
+    const int pw = std::max(1, int(std::lround(b.width() * scale)));
+    const int ph = std::max(1, int(std::lround(b.height() * scale)));
+    QImage img(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(scale, scale);
+    p.translate(-b.xMin, -b.yMin);
+    // Draw the object's item tree on its own.
+    std::function<void(QGraphicsItem*, const QTransform&)> draw = [&](QGraphicsItem* it, const QTransform& parentT) {
+        if (!it->isVisible()) return;
+        QTransform t = it->transform() * parentT;
+        p.save();
+        p.setTransform(t, false);
+        p.scale(1, 1);
+        p.setOpacity(p.opacity() * it->opacity());
+        it->paint(&p, nullptr, nullptr);
+        p.restore();
+        auto kids = it->childItems();
+        std::sort(kids.begin(), kids.end(), [](auto* a, auto* b2) { return a->zValue() < b2->zValue(); });
+        for (auto* k : kids) draw(k, t);
+    };
+    QTransform base = object->impl().item->parentItem() ? object->impl().item->parentItem()->sceneTransform() : QTransform();
+    QTransform world;
+    world.scale(scale, scale);
+    world.translate(-b.xMin, -b.yMin);
+    draw(object->impl().item, base * world);
+    p.end();
+    return img.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(file));
+}
+
+}  // namespace engine

@@ -1,0 +1,252 @@
+// The scene manager: screens by name, built once, shown with transitions;
+// one overlay at a time above them.
+#include "object_impl.h"
+#include "runtime_impl.h"
+
+#include <engine/clock.h>
+#include <engine/platform.h>
+#include <engine/scenes.h>
+#include <engine/widgets.h>
+
+#include <map>
+
+namespace engine {
+
+struct SceneManager::Impl {
+    std::map<std::string, Factory> factories;
+    std::map<std::string, std::unique_ptr<Scene>> built;
+    std::map<std::string, std::any> variables;
+    GroupPtr layer, sceneLayer, overlayLayer;
+    std::shared_ptr<Rect> modalBlocker;
+    std::string current, overlay;
+    int running = 0;  // transitions under way
+    std::function<void()> finishNow;  // completes the running transition at once
+
+    Scene& ensure(const std::string& name, const Params& params, Group& into) {
+        auto it = built.find(name);
+        if (it != built.end()) return *it->second;
+        auto scene = factories.at(name)();
+        scene->view_ = Group::make(&into);
+        scene->view_->setName("scene:" + name);
+        scene->name_ = name;
+        Scene& ref = *scene;
+        built[name] = std::move(scene);
+        ref.onCreate(params);
+        return ref;
+    }
+
+    void ensureLayers() {
+        if (layer) return;
+        layer = Group::make(nullptr);
+        layer->setName("scenes");
+        stage().insert(0, layer);
+        sceneLayer = Group::make(layer);
+        overlayLayer = Group::make(layer);
+        const auto& d = device();
+        modalBlocker = Rect::make(overlayLayer, {.x = d.contentWidth / 2, .y = d.contentHeight / 2,
+                                                 .width = d.contentWidth * 3, .height = d.contentHeight * 3,
+                                                 .fill = Color{0, 0, 0, 0}});
+        modalBlocker->setHitTestable(true);
+        modalBlocker->onTouch([](const TouchEvent&) { return true; });
+        modalBlocker->onTap([] {});
+        modalBlocker->setVisible(false);
+        modalBlocker->setName("modalBlocker");
+    }
+};
+
+namespace {
+struct Motion {
+    double fromX = 0, fromY = 0, toX = 0, toY = 0, fromA = 1, toA = 1, delay = 0, time = 0;
+};
+// Start and end of the incoming and outgoing views for an effect.
+void effectMotions(const std::string& e, double time, Motion& in, Motion& out) {
+    const double W = device().contentWidth, H = device().contentHeight;
+    in.time = out.time = time;
+    if (e == "slideLeft") { in.fromX = W; out.toX = -W; }
+    else if (e == "slideRight") { in.fromX = -W; out.toX = W; }
+    else if (e == "slideUp") { in.fromY = H; out.toY = -H; }
+    else if (e == "slideDown") { in.fromY = -H; out.toY = H; }
+    else if (e == "fromRight") { in.fromX = W; }
+    else if (e == "fromLeft") { in.fromX = -W; }
+    else if (e == "fromTop") { in.fromY = -H; }
+    else if (e == "fromBottom") { in.fromY = H; }
+    else if (e == "crossFade") { in.fromA = 0; out.toA = 0; }
+    else if (e == "fade") {
+        out.toA = 0; out.time = time / 2;
+        in.fromA = 0; in.delay = time / 2; in.time = time / 2;
+    }
+}
+void place(Group& v, double x, double y, double a) {
+    v.setPosition(x, y);
+    v.setAlpha(a);
+}
+}  // namespace
+
+void SceneManager::add(const std::string& name, Factory factory) { impl_->factories[name] = std::move(factory); }
+bool SceneManager::known(const std::string& name) const { return impl_->factories.count(name) > 0; }
+
+void SceneManager::gotoScene(const std::string& name, SceneOptions options) {
+    auto& m = *impl_;
+    if (!m.factories.count(name)) return;
+    m.ensureLayers();
+    if (m.finishNow) m.finishNow();
+    if (!m.overlay.empty()) hideOverlay("", 0);
+
+    Scene* old = m.current.empty() ? nullptr : m.built[m.current].get();
+    Scene& next = m.ensure(name, options.params, *m.sceneLayer);
+    const Params params = options.params;
+    if (old == &next) {
+        // Showing the screen on display again: it hides and shows in place.
+        old->beforeHide();
+        old->afterHide();
+        next.beforeShow(params);
+        next.afterShow(params);
+        return;
+    }
+    if (old) old->beforeHide();
+    m.current = name;
+    next.view().toFront();
+    next.view().setVisible(true);
+    next.beforeShow(params);
+
+    Motion in, out;
+    const bool animated = options.time > 0 && !options.effect.empty();
+    if (animated) effectMotions(options.effect, options.time, in, out);
+    auto finished = std::make_shared<bool>(false);
+    auto oldView = old ? old->viewPtr() : nullptr;
+    auto nextView = next.viewPtr();
+    auto complete = [this, finished, old, &next, oldView, nextView, params] {
+        if (*finished) return;
+        *finished = true;
+        auto& mm = *impl_;
+        mm.finishNow = nullptr;
+        if (mm.running > 0) --mm.running;
+        cancelTweens(nextView);
+        place(*nextView, 0, 0, 1);
+        if (oldView) {
+            cancelTweens(oldView);
+            oldView->setVisible(false);
+            place(*oldView, 0, 0, 1);
+        }
+        if (old) old->afterHide();
+        next.afterShow(params);
+    };
+    if (!animated) {
+        if (oldView) oldView->setVisible(false);
+        place(*nextView, 0, 0, 1);
+        ++m.running;
+        complete();
+        return;
+    }
+    ++m.running;
+    m.finishNow = complete;
+    place(*nextView, in.fromX, in.fromY, in.fromA);
+    if (oldView) {
+        place(*oldView, 0, 0, 1);
+        tween(oldView, {.x = out.toX, .y = out.toY, .alpha = out.toA, .time = out.time, .easing = Easing::OutQuad});
+    }
+    tween(nextView, {.x = 0.0, .y = 0.0, .alpha = 1.0, .time = in.time, .delay = in.delay,
+                     .easing = Easing::OutQuad, .onComplete = complete});
+}
+
+void SceneManager::showOverlay(const std::string& name, SceneOptions options) {
+    auto& m = *impl_;
+    if (!m.factories.count(name)) return;
+    m.ensureLayers();
+    if (!m.overlay.empty()) hideOverlay("", 0);
+    Scene& ov = m.ensure(name, options.params, *m.overlayLayer);
+    m.overlay = name;
+    m.modalBlocker->setVisible(options.isModal);
+    m.modalBlocker->toFront();
+    ov.view().toFront();
+    ov.view().setVisible(true);
+    const Params params = options.params;
+    ov.beforeShow(params);
+    Motion in, out;
+    const bool animated = options.time > 0 && !options.effect.empty();
+    if (!animated) {
+        place(ov.view(), 0, 0, 1);
+        ov.afterShow(params);
+        return;
+    }
+    effectMotions(options.effect, options.time, in, out);
+    place(ov.view(), in.fromX, in.fromY, in.fromA);
+    ++m.running;
+    auto* ovp = &ov;
+    tween(ov.viewPtr(), {.x = 0.0, .y = 0.0, .alpha = 1.0, .time = in.time, .delay = in.delay,
+                         .easing = Easing::OutQuad, .onComplete = [this, ovp, params] {
+                             if (impl_->running > 0) --impl_->running;
+                             ovp->afterShow(params);
+                         }});
+}
+
+void SceneManager::hideOverlay(const std::string& effect, double time) {
+    auto& m = *impl_;
+    if (m.overlay.empty()) return;
+    Scene* ov = m.built[m.overlay].get();
+    m.overlay.clear();
+    cancelTweens(ov->viewPtr());
+    ov->beforeHide();
+    auto done = [this, ov] {
+        ov->view().setVisible(false);
+        place(ov->view(), 0, 0, 1);
+        if (impl_->overlay.empty()) impl_->modalBlocker->setVisible(false);
+        ov->afterHide();
+    };
+    if (effect.empty() || time <= 0) {
+        done();
+        return;
+    }
+    Motion in, out;
+    effectMotions(effect, time, in, out);
+    // The overlay leaves the way an outgoing screen would.
+    if (effect == "fade") out.time = time;
+    if (effect == "fromRight" || effect == "slideLeft") out.toX = -device().contentWidth;
+    if (effect == "slideRight" || effect == "fromLeft") out.toX = device().contentWidth;
+    if (effect == "slideDown" || effect == "fromTop") out.toY = device().contentHeight;
+    if (effect == "slideUp" || effect == "fromBottom") out.toY = device().contentHeight;
+    ++m.running;
+    tween(ov->viewPtr(), {.x = out.toX, .y = out.toY, .alpha = out.toA, .time = out.time, .easing = Easing::OutQuad,
+                          .onComplete = [this, done] {
+                              if (impl_->running > 0) --impl_->running;
+                              done();
+                          }});
+}
+
+std::string SceneManager::currentName() const { return impl_->current; }
+std::string SceneManager::overlayName() const { return impl_->overlay; }
+Scene* SceneManager::scene(const std::string& name) const {
+    auto it = impl_->built.find(name);
+    return it == impl_->built.end() ? nullptr : it->second.get();
+}
+bool SceneManager::transitioning() const { return impl_->running > 0; }
+void SceneManager::reset() {
+    auto& m = *impl_;
+    for (auto& [name, scene] : m.built) scene->onDestroy();
+    for (auto& [name, scene] : m.built)
+        if (scene->view_) scene->view_->removeSelf();
+    m.built.clear();
+    m.factories.clear();
+    m.variables.clear();
+    if (m.layer) m.layer->removeSelf();
+    m.layer = m.sceneLayer = m.overlayLayer = nullptr;
+    m.modalBlocker = nullptr;
+    m.current.clear();
+    m.overlay.clear();
+    m.running = 0;
+    m.finishNow = nullptr;
+}
+
+void SceneManager::setVariable(const std::string& key, std::any value) { impl_->variables[key] = std::move(value); }
+const std::any* SceneManager::variable(const std::string& key) const {
+    auto it = impl_->variables.find(key);
+    return it == impl_->variables.end() ? nullptr : &it->second;
+}
+
+SceneManager& scenes() {
+    static SceneManager::Impl impl;
+    static SceneManager manager(&impl);
+    return manager;
+}
+
+}  // namespace engine
