@@ -87,22 +87,29 @@ void App::start() {
     launchCover_->setScale(s, s);
     launchCover_->setName("launchCover");
 
-    auto tab = [this](const char* scene, engine::Params params) {
-        return [this, scene, params] { forwardTo(scene, params, "fade", false, false, 300); };
+    auto tab = [this](const char* scene) {
+        return [this, scene] { forwardTo(scene, nullptr, "fade", false, false, 300); };
     };
-    tabButtons = {
-        {.id = "search", .label = "搜索", .scene = "home", .defaultFile = "assets/tabbar_search.png", .overFile = "assets/tabbar_search_a.png"},
-        {.id = "read", .label = "观点", .scene = "listRecommend", .defaultFile = "assets/tabbar_read.png", .overFile = "assets/tabbar_read_a.png"},
-        {.id = "data", .label = "报告", .scene = "data", .defaultFile = "assets/tabbar_report.png", .overFile = "assets/tabbar_report_a.png"},
-        {.id = "account", .label = "我", .scene = "account", .defaultFile = "assets/tabbar_account.png", .overFile = "assets/tabbar_account_a.png"},
+    auto def = [](const char* id, const char* label, const char* scene, const char* icon,
+                  std::function<void()> onPress) {
+        TabDefinition d;
+        d.id = id;
+        d.label = label;
+        d.scene = scene;
+        d.defaultFile = std::string("assets/tabbar_") + icon + ".png";
+        d.overFile = std::string("assets/tabbar_") + icon + "_a.png";
+        d.onPress = std::move(onPress);
+        return d;
     };
-    tabButtons[0].onPress = tab("home", nullptr);
-    tabButtons[1].onPress = tab("listRecommend", nullptr);
+    tabButtons.clear();
+    tabButtons.push_back(def("search", "搜索", "home", "search", tab("home")));
+    tabButtons.push_back(def("read", "观点", "listRecommend", "read", tab("listRecommend")));
     // A fresh table at each press: the reports screen may change its own.
-    tabButtons[2].onPress = [this] {
-        forwardTo("data", engine::Table::make({{"url", serverUrl + service::web::reportsPage}}), "fade", false, false, 300);
-    };
-    tabButtons[3].onPress = [this] { openAccount(); };
+    tabButtons.push_back(def("data", "报告", "data", "report", [this] {
+        forwardTo("data", engine::Table::make({{"url", serverUrl + service::web::reportsPage}}), "fade", false, false,
+                  300);
+    }));
+    tabButtons.push_back(def("account", "我", "account", "account", [this] { openAccount(); }));
     buildTabBar();
 
     engine::timer(3000, [this, alive] {
