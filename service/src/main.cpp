@@ -1,0 +1,178 @@
+// legal-demo-service: a local legal-information service with a generated
+// sample data set, answering the member service under "/member", the data
+// service under "/rest" and the web site at the root.
+#include <httplib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "content.h"
+#include "faults.h"
+#include "generate.h"
+#include "member.h"
+#include "query.h"
+#include "server.h"
+#include "storage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUsage =
+    "usage: legal-demo-service [--port N] [--data DIR] [--seed S] [--scale small|default|large]\n"
+    "                          [--request-log FILE] [--faults SPEC] [--bind ADDRESS]\n"
+    "                          [--demo-account ACCOUNT] [--demo-password PASSWORD]\n"
+    "  --port N          port on the bind address (default 8642; 0 picks a free port)\n"
+    "  --data DIR        data folder (default $XDG_DATA_HOME/legal-demo-service/SCALE-SEED)\n"
+    "  --seed S          seed of the generated data set (default 1)\n"
+    "  --scale NAME      small (~400 judgments), default (~20,000) or large (~1,000,000)\n"
+    "  --request-log F   append one JSON line per request to F (secrets masked)\n"
+    "  --faults SPEC     inject faults, e.g. '/rest/search:status=500@0.3;/member/*:delay=2000'\n"
+    "  --bind ADDRESS    listen address (default 127.0.0.1; loopback only unless told otherwise)\n"
+    "  --demo-account A  account of the demo member (default demo@example.com)\n"
+    "  --demo-password P password of the demo member when it is first created (default demo12345)\n";
+
+std::string defaultDataDir(const std::string& scale, uint64_t seed) {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".local" / "share";
+    else base = fs::temp_directory_path();
+    return (base / "legal-demo-service" / (scale + "-" + std::to_string(seed))).string();
+}
+
+int fail(const std::string& message) {
+    std::cerr << "legal-demo-service: " << message << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 8642;
+    uint64_t seed = 1;
+    bool seedGiven = false, scaleGiven = false;
+    std::string scale = "default", dataDir, requestLog, faultSpec, bind = "127.0.0.1";
+    MemberSettings settings;
+    if (const char* a = std::getenv("LEGAL_DEMO_ACCOUNT")) settings.demoAccount = a;
+    if (const char* p = std::getenv("LEGAL_DEMO_PASSWORD")) settings.demoPassword = p;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--port" && value(v)) {
+            auto n = parseInt(v);
+            if (!n || *n < 0 || *n > 65535) return fail("--port needs a number from 0 to 65535");
+            port = static_cast<int>(*n);
+        } else if (arg == "--seed" && value(v)) {
+            auto n = parseInt(v);
+            if (!n || *n < 0) return fail("--seed needs a non-negative whole number");
+            seed = static_cast<uint64_t>(*n);
+            seedGiven = true;
+        } else if (arg == "--scale" && value(v)) {
+            ScaleSpec spec;
+            if (!scaleSpec(v, spec)) return fail("--scale must be small, default or large");
+            scale = v;
+            scaleGiven = true;
+        } else if (arg == "--data" && value(v)) {
+            dataDir = v;
+        } else if (arg == "--request-log" && value(v)) {
+            requestLog = v;
+        } else if (arg == "--faults" && value(v)) {
+            faultSpec = v;
+        } else if (arg == "--bind" && value(v)) {
+            bind = v;
+        } else if (arg == "--demo-account" && value(v)) {
+            settings.demoAccount = v;
+        } else if (arg == "--demo-password" && value(v)) {
+            settings.demoPassword = v;
+        } else {
+            std::cerr << kUsage;
+            return fail("unknown or incomplete option " + arg);
+        }
+    }
+    std::vector<FaultRule> rules;
+    std::string faultError;
+    if (!parseFaults(faultSpec, rules, faultError)) return fail("--faults: " + faultError);
+    if (!MemberService::validAccount(settings.demoAccount)) return fail("the demo account must be a mobile number or an e-mail address");
+    if (settings.demoPassword.size() < 8) return fail("the demo password needs at least 8 characters");
+    if (dataDir.empty()) dataDir = defaultDataDir(scale, seed);
+
+    // Signals are taken by one thread that stops the server cleanly.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    try {
+        fs::create_directories(dataDir);
+        Db db((fs::path(dataDir) / "data.sqlite").string());
+        createSchema(db);
+        Dataset ds;
+        uint64_t storedSeed = 0;
+        std::string storedScale;
+        const auto started = std::chrono::steady_clock::now();
+        if (storedIdentity(db, storedSeed, storedScale)) {
+            if ((seedGiven && storedSeed != seed) || (scaleGiven && storedScale != scale))
+                return fail("the data folder " + dataDir + " holds seed " + std::to_string(storedSeed) + ", scale " +
+                            storedScale + "; give another --data folder or the same seed and scale");
+            loadDataset(db, ds);
+            ds.buildIndexes();
+        } else {
+            generateDataset(ds, seed, scale);
+            saveDataset(db, ds);
+            ds.buildIndexes();
+        }
+        Catalog catalog(ds);
+        if (!fs::exists(fs::path(dataDir) / "reports" / reportFiles().back().file)) writeDataFiles(catalog, dataDir);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        Outbox outbox((fs::path(dataDir) / "outbox.jsonl").string());
+        MemberService members(db, outbox, settings);
+        FaultInjector faults(rules, ds.seed);
+        RequestLog log(requestLog);
+        if (!requestLog.empty() && !log.enabled()) return fail("cannot open the request log " + requestLog);
+
+        httplib::Server server;
+        ServerConfig config;
+        config.dataDir = dataDir;
+        config.requestLog = requestLog;
+        config.bindAddress = bind;
+        installRoutes(server, catalog, members, faults, log, config);
+        if (port == 0) {
+            port = server.bind_to_any_port(bind);
+            if (port < 0) return fail("cannot bind " + bind);
+        } else if (!server.bind_to_port(bind, port)) {
+            return fail("cannot bind " + bind + ":" + std::to_string(port));
+        }
+        config.port = port;
+        std::cout << "listening on http://" << bind << ":" << port << std::endl;
+        std::cout << "data " << dataDir << " (seed " << ds.seed << ", scale " << ds.scale << ", "
+                  << ds.judgments.size() << " judgments, ready in " << seconds << " s)" << std::endl;
+
+        std::thread stopper([&server, signals] {
+            int sig = 0;
+            sigwait(&signals, &sig);
+            server.stop();
+        });
+        stopper.detach();
+        server.listen_after_bind();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return 0;
+}

@@ -1,0 +1,407 @@
+#include "member.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "crypto.h"
+#include "images.h"
+
+namespace {
+
+constexpr int64_t kCodeLifetime = 10 * 60;          // sign-up and reset codes
+constexpr int64_t kCaptchaLifetime = 5 * 60;
+constexpr int64_t kSessionIdle = 30 * 60;
+constexpr int64_t kTokenLifetime = 30 * 24 * 3600;
+constexpr int kMaxCodeAttempts = 5;
+constexpr int kMaxLoginFailures = 5;
+constexpr int64_t kLoginLockSeconds = 15 * 60;
+constexpr size_t kMaxSessions = 20000;
+
+const char* kRememberCookie = "SPRING_SECURITY_REMEMBER_ME_COOKIE";
+
+std::string field(const MemberRequest& r, const char* key) {
+    auto it = r.fields.find(key);
+    return it == r.fields.end() ? std::string() : trim(it->second);
+}
+
+std::string normaliseAccount(std::string account) {
+    if (account.find('@') != std::string::npos)
+        std::transform(account.begin(), account.end(), account.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return account;
+}
+
+size_t utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+MemberReply ok(const std::string& text) {
+    MemberReply r;
+    r.body = text;
+    return r;
+}
+
+MemberReply okJson(const json& j) {
+    MemberReply r;
+    r.body = jsonText(j);
+    r.contentType = "application/json; charset=utf-8";
+    return r;
+}
+
+}  // namespace
+
+MemberReply failure(int status, const std::string& message) {
+    MemberReply r;
+    r.status = status;
+    r.body = jsonText({{"message", message}, {"status", status}});
+    r.contentType = "application/json; charset=utf-8";
+    return r;
+}
+
+void Outbox::send(const std::string& kind, const std::string& whoKey, const std::string& who, const std::string& value) {
+    const std::string line = jsonText({{"kind", kind}, {whoKey, who}, {"value", value}, {"time", isoTimeUtc(nowSeconds())}});
+    std::lock_guard<std::mutex> lock(mu_);
+    std::ofstream(path_, std::ios::app) << line << "\n";
+    std::cout << "outbox " << line << std::endl;
+}
+
+MemberService::MemberService(Db& db, Outbox& outbox, const MemberSettings& settings) : db_(db), outbox_(outbox) {
+    // The demo member comes from the settings and is created once.
+    const std::string account = normaliseAccount(settings.demoAccount);
+    Stmt find(db_, "SELECT id FROM member WHERE account = ?");
+    find.bind(1, account);
+    if (!find.step()) {
+        Stmt add(db_,
+                 "INSERT INTO member(account, name, status, password_hash, may_report, may_data, created) "
+                 "VALUES(?, ?, 'active', ?, 1, 1, ?)");
+        add.bind(1, account).bind(2, settings.demoName).bind(3, hashPassword(settings.demoPassword)).bind(4, nowSeconds());
+        add.run();
+    }
+}
+
+std::string MemberService::sessionTag(const std::string& sessionId) { return sha256Hex(sessionId).substr(0, 12); }
+
+bool MemberService::validAccount(const std::string& account) {
+    if (account.size() == 11 && account[0] == '1' && account[1] >= '3' && account[1] <= '9' &&
+        std::all_of(account.begin(), account.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    // A plain e-mail shape: something@domain.tld, printable ASCII, no blanks.
+    const size_t at = account.find('@');
+    if (at == std::string::npos || at == 0 || account.size() > 100 || account.find('@', at + 1) != std::string::npos)
+        return false;
+    const size_t dot = account.find('.', at);
+    if (dot == std::string::npos || dot == at + 1 || dot + 1 >= account.size()) return false;
+    return std::all_of(account.begin(), account.end(), [](unsigned char c) {
+        return c > 32 && c < 127 && c != '"' && c != '<' && c != '>' && c != '\\' && c != ',';
+    });
+}
+
+void MemberService::sweep(int64_t now) {
+    static int64_t lastSweep = 0;
+    if (now - lastSweep < 60 && sessions_.size() < kMaxSessions) return;
+    lastSweep = now;
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+        it = now - it->second.lastSeen > kSessionIdle ? sessions_.erase(it) : std::next(it);
+    for (auto* codes : {&signupCodes_, &resetTickets_})
+        for (auto it = codes->begin(); it != codes->end();) it = it->second.expires < now ? codes->erase(it) : std::next(it);
+    if (sessions_.size() >= kMaxSessions) {
+        // Still full: drop the least recently used half.
+        std::vector<std::pair<int64_t, std::string>> byAge;
+        for (const auto& [id, s] : sessions_) byAge.emplace_back(s.lastSeen, id);
+        std::sort(byAge.begin(), byAge.end());
+        for (size_t i = 0; i < byAge.size() / 2; ++i) sessions_.erase(byAge[i].second);
+    }
+}
+
+std::string MemberService::session(const MemberRequest& r, MemberReply& reply) {
+    const int64_t now = nowSeconds();
+    sweep(now);
+    if (r.sessionId) {
+        auto it = sessions_.find(*r.sessionId);
+        if (it != sessions_.end()) {
+            it->second.lastSeen = now;
+            return it->first;
+        }
+    }
+    std::string id = randomHex(16);
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    sessions_[id].lastSeen = now;
+    reply.setCookies.push_back("JSESSIONID=" + id + "; Path=/member; HttpOnly");
+    return id;
+}
+
+bool MemberService::takeCaptcha(const MemberRequest& r, const std::string& answer) {
+    if (!r.sessionId) return false;
+    auto it = sessions_.find(*r.sessionId);
+    if (it == sessions_.end()) return false;
+    Session& s = it->second;
+    // A captcha answers one check only, right or wrong.
+    const std::string expected = s.captcha;
+    const bool fresh = nowSeconds() - s.captchaIssued <= kCaptchaLifetime;
+    s.captcha.clear();
+    return !expected.empty() && fresh && constantTimeEquals(expected, answer);
+}
+
+std::optional<int64_t> MemberService::memberForToken(const std::string& token) {
+    if (token.empty() || token.size() > 200) return std::nullopt;
+    Stmt q(db_, "SELECT member_id FROM member_token WHERE token_hash = ? AND expires > ?");
+    q.bind(1, sha256Hex(token)).bind(2, nowSeconds());
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
+}
+
+std::string MemberService::issueToken(int64_t memberId, const char* kind, int64_t lifetimeSeconds) {
+    const std::string token = randomHex(32);
+    Stmt add(db_, "INSERT INTO member_token(token_hash, member_id, kind, created, expires) VALUES(?, ?, ?, ?, ?)");
+    const int64_t now = nowSeconds();
+    add.bind(1, sha256Hex(token)).bind(2, memberId).bind(3, kind).bind(4, now).bind(5, now + lifetimeSeconds);
+    add.run();
+    return token;
+}
+
+MemberReply MemberService::captchaVerify(const MemberRequest& r) {
+    std::lock_guard<std::mutex> lock(mu_);
+    MemberReply reply = okJson({{"result", "ok"}});
+    const std::string id = session(r, reply);
+    sessions_[id].captcha.clear();  // a new captcha round starts
+    return reply;
+}
+
+MemberReply MemberService::captchaImage(const MemberRequest& r) {
+    std::lock_guard<std::mutex> lock(mu_);
+    MemberReply reply;
+    const std::string id = session(r, reply);
+    Session& s = sessions_[id];
+    s.captcha = randomDigits(4);
+    s.captchaIssued = nowSeconds();
+    outbox_.send("captcha", "session", sessionTag(id), s.captcha);
+    reply.body = captchaJpeg(s.captcha, std::hash<std::string>{}(randomHex(8)));
+    reply.contentType = "image/jpeg";
+    return reply;
+}
+
+MemberReply MemberService::signupCheck(const MemberRequest& r) {
+    const std::string account = normaliseAccount(field(r, "account"));
+    if (account.empty()) return failure(400, "帐号不可为空白");
+    if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
+    std::lock_guard<std::mutex> lock(mu_);
+    Stmt q(db_, "SELECT status FROM member WHERE account = ?");
+    q.bind(1, account);
+    if (q.step() && q.text(0) == "active") return failure(409, "该帐号已注册");
+    return okJson({{"account", account}, {"available", true}});
+}
+
+MemberReply MemberService::signupAccount(const MemberRequest& r) {
+    const std::string account = normaliseAccount(field(r, "account"));
+    const std::string captcha = field(r, "captcha");
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!takeCaptcha(r, captcha)) return failure(400, "验证码错误，请重新输入");
+    if (account.empty()) return failure(400, "帐号不可为空白");
+    if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
+    int64_t memberId;
+    {
+        Stmt q(db_, "SELECT id, status FROM member WHERE account = ?");
+        q.bind(1, account);
+        if (q.step()) {
+            if (q.text(1) == "active") return failure(409, "该帐号已注册");
+            memberId = q.integer(0);
+        } else {
+            Stmt add(db_, "INSERT INTO member(account, name, status, may_report, may_data, created) VALUES(?, ?, 'pending', 0, 1, ?)");
+            add.bind(1, account).bind(2, account).bind(3, nowSeconds()).run();
+            memberId = db_.lastInsertId();
+        }
+    }
+    Code code;
+    code.memberId = memberId;
+    code.account = account;
+    code.code = randomDigits(6);
+    code.expires = nowSeconds() + kCodeLifetime;
+    signupCodes_[std::to_string(memberId)] = code;
+    outbox_.send("signup-code", "account", account, code.code);
+    return ok(std::to_string(memberId));
+}
+
+MemberReply MemberService::signupVerify(const MemberRequest& r) {
+    const std::string account = normaliseAccount(field(r, "mobile"));
+    const std::string memberId = field(r, "memberid");
+    const std::string verify = field(r, "verify");
+    if (verify.empty()) return failure(400, "验证码不可为空白");
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = signupCodes_.find(memberId);
+    if (it == signupCodes_.end() || it->second.account != account || it->second.expires < nowSeconds())
+        return failure(400, "验证码无效或已过期，请重新获取");
+    Code& code = it->second;
+    if (!constantTimeEquals(code.code, verify)) {
+        if (++code.attempts >= kMaxCodeAttempts) {
+            signupCodes_.erase(it);
+            return failure(429, "验证码错误次数过多，请重新获取");
+        }
+        return failure(400, "验证码错误");
+    }
+    const int64_t id = code.memberId;
+    signupCodes_.erase(it);
+    Stmt up(db_, "UPDATE member SET status = 'verified' WHERE id = ? AND status = 'pending'");
+    up.bind(1, id).run();
+    return ok(issueToken(id, "access", kTokenLifetime));
+}
+
+MemberReply MemberService::signupFinish(const MemberRequest& r) {
+    const std::string password = field(r, "password");
+    const std::string confirm = field(r, "comfirm");
+    const std::string identity = field(r, "identity");
+    static const std::vector<std::string> identities = {"business", "firm", "court", "procuratorate", "government", "school"};
+    std::optional<int64_t> id;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        id = memberForToken(field(r, "token"));
+    }
+    if (!id) return failure(403, "登录已失效，请重新登录");
+    if (utf8Length(password) < 8) return failure(400, "密码至少需要8位");
+    if (password.size() > 256) return failure(400, "密码过长");
+    if (password != confirm) return failure(400, "两次输入的密码不一致");
+    if (!identity.empty() && std::find(identities.begin(), identities.end(), identity) == identities.end())
+        return failure(400, "未知的行业：" + identity);
+    const std::string hash = hashPassword(password);  // slow: outside the lock
+    std::lock_guard<std::mutex> lock(mu_);
+    Stmt up(db_, "UPDATE member SET status = 'active', password_hash = ?, identity = ? WHERE id = ? AND status = 'verified'");
+    up.bind(1, hash);
+    if (identity.empty()) up.bindNull(2);
+    else up.bind(2, identity);
+    up.bind(3, *id).run();
+    if (db_.changes() == 0) return failure(409, "该帐号已完成注册");
+    return okJson({{"result", "ok"}});
+}
+
+MemberReply MemberService::login(const MemberRequest& r) {
+    const std::string account = normaliseAccount(field(r, "account"));
+    const std::string password = field(r, "password");
+    if (account.empty() || password.empty()) return failure(400, "帐号和密码不可为空白");
+    int64_t id = 0;
+    std::string hash;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto f = failures_.find(account);
+        if (f != failures_.end() && f->second.first >= kMaxLoginFailures) {
+            if (nowSeconds() - f->second.second < kLoginLockSeconds)
+                return failure(429, "密码错误次数过多，请15分钟后再试");
+            failures_.erase(f);
+        }
+        Stmt q(db_, "SELECT id, password_hash FROM member WHERE account = ? AND status = 'active'");
+        q.bind(1, account);
+        if (q.step()) {
+            id = q.integer(0);
+            hash = q.text(1);
+        }
+    }
+    // The hash runs for unknown accounts too, so timing tells nothing.
+    const bool good = verifyPassword(password, hash.empty() ? hashPassword("x") : hash) && id != 0;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!good) {
+        auto& f = failures_[account];
+        if (f.first == 0) f.second = nowSeconds();
+        ++f.first;
+        return failure(401, "帐号或密码错误");
+    }
+    failures_.erase(account);
+    MemberReply reply = ok(issueToken(id, "access", kTokenLifetime));
+    const std::string remember = issueToken(id, "remember", kTokenLifetime);
+    reply.setCookies.push_back(std::string(kRememberCookie) + "=" + remember + "; Path=/; Max-Age=" +
+                               std::to_string(kTokenLifetime) + "; HttpOnly");
+    return reply;
+}
+
+MemberReply MemberService::logout(const MemberRequest& r) {
+    const std::string token = field(r, "token");
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!memberForToken(token)) return failure(403, "登录已失效，请重新登录");
+    Stmt del(db_, "DELETE FROM member_token WHERE token_hash = ?");
+    del.bind(1, sha256Hex(token)).run();
+    if (r.rememberMe) del.bind(1, sha256Hex(*r.rememberMe)).run();
+    MemberReply reply = okJson({{"result", "ok"}});
+    reply.setCookies.push_back(std::string(kRememberCookie) + "=\"\"; Path=/; Max-Age=0");
+    return reply;
+}
+
+MemberReply MemberService::me(const MemberRequest& r) {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::optional<int64_t> id = memberForToken(field(r, "token"));
+    if (!id && r.fields.find("token") == r.fields.end() && r.rememberMe) id = memberForToken(*r.rememberMe);
+    if (!id) return failure(403, "登录已失效，请重新登录");
+    Stmt q(db_, "SELECT account, name, identity, may_report, may_data, created, status FROM member WHERE id = ?");
+    q.bind(1, *id);
+    if (!q.step()) return failure(403, "登录已失效，请重新登录");
+    json record = {{"id", *id},
+                   {"account", q.text(0)},
+                   {"name", q.text(1)},
+                   {"authority", {{"report", q.integer(3) != 0}, {"data", q.integer(4) != 0}}},
+                   {"status", q.text(6)},
+                   {"created", isoTimeUtc(q.integer(5))}};
+    if (!q.isNull(2)) record["identity"] = q.text(2);
+    return okJson(record);
+}
+
+MemberReply MemberService::resetRequest(const MemberRequest& r) {
+    const std::string account = normaliseAccount(field(r, "account"));
+    const std::string captcha = field(r, "captcha");
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!takeCaptcha(r, captcha)) return failure(400, "验证码错误，请重新输入");
+    if (account.empty()) return failure(400, "帐号不可为空白");
+    if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
+    Code ticket;
+    ticket.account = account;
+    ticket.code = randomDigits(6);
+    ticket.expires = nowSeconds() + kCodeLifetime;
+    Stmt q(db_, "SELECT id FROM member WHERE account = ? AND status IN ('active', 'verified')");
+    q.bind(1, account);
+    if (q.step()) {
+        ticket.memberId = q.integer(0);
+        outbox_.send("reset-code", "account", account, ticket.code);
+    }
+    // The same answer for unknown accounts: the reply tells nobody whether an
+    // account exists. The ticket, not the member id, carries the reset.
+    const std::string id = randomHex(16);
+    resetTickets_[id] = ticket;
+    return ok(id);
+}
+
+MemberReply MemberService::resetConfirm(const MemberRequest& r) {
+    const std::string ticketId = field(r, "memberid");
+    const std::string code = field(r, "code");
+    const std::string captcha = field(r, "captcha");
+    int64_t memberId = 0;
+    std::string account;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (!takeCaptcha(r, captcha)) return failure(400, "图形验证码错误，请重新输入");
+        auto it = resetTickets_.find(ticketId);
+        if (it == resetTickets_.end() || it->second.expires < nowSeconds())
+            return failure(400, "验证码无效或已过期，请重新获取");
+        Code& t = it->second;
+        if (t.memberId == 0 || !constantTimeEquals(t.code, code)) {
+            if (++t.attempts >= kMaxCodeAttempts) {
+                resetTickets_.erase(it);
+                return failure(429, "验证码错误次数过多，请重新获取");
+            }
+            return failure(400, "验证码错误");
+        }
+        memberId = t.memberId;
+        account = t.account;
+        resetTickets_.erase(it);
+    }
+    const std::string password = randomPassword(10);
+    const std::string hash = hashPassword(password);
+    std::lock_guard<std::mutex> lock(mu_);
+    Stmt up(db_, "UPDATE member SET password_hash = ?, status = 'active' WHERE id = ?");
+    up.bind(1, hash).bind(2, memberId).run();
+    // Every earlier sign-in ends with the old password.
+    Stmt del(db_, "DELETE FROM member_token WHERE member_id = ?");
+    del.bind(1, memberId).run();
+    failures_.erase(account);
+    outbox_.send("new-password", "account", account, password);
+    return okJson({{"result", "ok"}});
+}

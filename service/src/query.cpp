@@ -1,0 +1,855 @@
+#include "query.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <unordered_set>
+
+namespace {
+
+constexpr size_t kProfileRows = 5;     // rows of a ranked list on a profile
+constexpr size_t kFullListRows = 500;  // rows of a see-all list at most
+
+// ---- Relations ------------------------------------------------------------
+//
+// A relation names what a judgment relates its base entity to: its clients,
+// its cause, the opposing firms... The same item enumeration serves the
+// statistics (count the judgments per item) and "/search" (keep the judgments
+// that hold the item), so every count equals the search total by construction.
+
+enum class Rel { Client, Company, Person, Cause, Level, Year, Firm, Lawyer, Court, Judge };
+
+bool parseRel(const std::string& word, Rel& out) {
+    static const std::pair<const char*, Rel> words[] = {
+        {"client", Rel::Client}, {"corporate", Rel::Company}, {"person", Rel::Person}, {"cause", Rel::Cause},
+        {"level", Rel::Level},   {"year", Rel::Year},         {"lawfirm", Rel::Firm},  {"lawyer", Rel::Lawyer},
+        {"court", Rel::Court},   {"judge", Rel::Judge},
+    };
+    for (const auto& [w, r] : words)
+        if (word == w) {
+            out = r;
+            return true;
+        }
+    return false;
+}
+
+struct Base {
+    bool any = true;  // no base entity: every judgment
+    Kind kind = Kind::Court;
+    uint32_t id = 0;
+};
+
+// The side the base entity stands on in a judgment; -1 when it has none.
+int baseSide(const Dataset& ds, const Judgment& g, const Base& b) {
+    if (b.any) return -1;
+    switch (b.kind) {
+        case Kind::Lawyer:
+            for (uint32_t c = g.counselBegin; c < g.counselBegin + g.counselCount; ++c)
+                if (ds.counsel[c].lawyer == b.id) return ds.counsel[c].side;
+            return -1;
+        case Kind::Firm:
+            for (uint32_t c = g.counselBegin; c < g.counselBegin + g.counselCount; ++c)
+                if (ds.counsel[c].firm == b.id) return ds.counsel[c].side;
+            return -1;
+        case Kind::Company:
+            for (uint32_t p = g.partyBegin; p < g.partyBegin + g.partyCount; ++p)
+                if (ds.parties[p].kind == 0 && ds.parties[p].id == b.id) return ds.parties[p].side;
+            return -1;
+        default: return -1;
+    }
+}
+
+// Counsel bases look at their own clients and at the other side's counsel; a
+// company looks at its own counsel and at the other side's parties; courts
+// and judges look at everybody.
+bool partyCounts(const Base& b, int side, uint8_t partySide) {
+    if (b.any || side < 0) return true;
+    if (b.kind == Kind::Lawyer || b.kind == Kind::Firm) return partySide == side;
+    if (b.kind == Kind::Company) return partySide != side;
+    return true;
+}
+
+bool counselCounts(const Base& b, int side, uint8_t counselSide) {
+    if (b.any || side < 0) return true;
+    if (b.kind == Kind::Lawyer || b.kind == Kind::Firm) return counselSide != side;
+    if (b.kind == Kind::Company) return counselSide == side;
+    return true;
+}
+
+uint64_t partyKey(uint8_t kind, uint32_t id) { return (uint64_t{kind} << 32) | id; }
+
+// Calls f(item) once for every distinct item of relation r in judgment g.
+template <class F>
+void forItems(const Dataset& ds, const Judgment& g, const Base& b, int side, Rel r, F&& f) {
+    switch (r) {
+        case Rel::Cause: f(g.cause); return;
+        case Rel::Level: f(g.procedure); return;
+        case Rel::Year: f(g.year); return;
+        case Rel::Court: f(g.court); return;
+        case Rel::Judge: f(g.judge); return;
+        case Rel::Client:
+        case Rel::Company:
+        case Rel::Person:
+            for (uint32_t p = g.partyBegin; p < g.partyBegin + g.partyCount; ++p) {
+                const Party& pt = ds.parties[p];
+                if (!partyCounts(b, side, pt.side)) continue;
+                if (r == Rel::Company && pt.kind != 0) continue;
+                if (r == Rel::Person && pt.kind != 1) continue;
+                if (!b.any && b.kind == Kind::Company && pt.kind == 0 && pt.id == b.id) continue;
+                f(partyKey(pt.kind, pt.id));  // parties are distinct within a judgment
+            }
+            return;
+        case Rel::Firm:
+        case Rel::Lawyer: {
+            uint32_t seen[16];
+            size_t n = 0;
+            for (uint32_t c = g.counselBegin; c < g.counselBegin + g.counselCount; ++c) {
+                const Counsel& cs = ds.counsel[c];
+                if (!counselCounts(b, side, cs.side)) continue;
+                const uint32_t item = r == Rel::Firm ? cs.firm : cs.lawyer;
+                if (!b.any && ((b.kind == Kind::Firm && r == Rel::Firm) || (b.kind == Kind::Lawyer && r == Rel::Lawyer)) &&
+                    item == b.id)
+                    continue;
+                if (std::find(seen, seen + n, item) != seen + n) continue;
+                if (n < 16) seen[n++] = item;
+                f(item);
+            }
+            return;
+        }
+    }
+}
+
+template <class F>
+void forBaseJudgments(const Dataset& ds, const Base& b, F&& f) {
+    if (b.any) {
+        for (uint32_t j = 0; j < ds.judgments.size(); ++j) f(j);
+        return;
+    }
+    const Postings& p = ds.byKind[static_cast<int>(b.kind)];
+    for (const uint32_t* it = p.begin(b.id); it != p.end(b.id); ++it) f(*it);
+}
+
+// Same order, newest first (a higher judgment index is a later date).
+template <class F>
+void forBaseJudgmentsNewestFirst(const Dataset& ds, const Base& b, F&& f) {
+    if (b.any) {
+        for (size_t j = ds.judgments.size(); j-- > 0;) f(static_cast<uint32_t>(j));
+        return;
+    }
+    const Postings& p = ds.byKind[static_cast<int>(b.kind)];
+    for (const uint32_t* it = p.end(b.id); it != p.begin(b.id);) f(*--it);
+}
+
+struct Counted {
+    uint64_t item;
+    uint32_t count;
+};
+
+std::vector<Counted> countItems(const Dataset& ds, const Base& b, Rel r) {
+    std::unordered_map<uint64_t, uint32_t> counts;
+    forBaseJudgments(ds, b, [&](uint32_t j) {
+        const Judgment& g = ds.judgments[j];
+        const int side = baseSide(ds, g, b);
+        forItems(ds, g, b, side, r, [&](uint64_t item) { ++counts[item]; });
+    });
+    std::vector<Counted> out;
+    out.reserve(counts.size());
+    for (const auto& [item, count] : counts) out.push_back({item, count});
+    return out;
+}
+
+std::string itemName(const Dataset& ds, Rel r, uint64_t item) {
+    switch (r) {
+        case Rel::Cause: return ds.causes[item - 1].name;
+        case Rel::Level: return procedureNames()[item];
+        case Rel::Year: return std::to_string(item);
+        case Rel::Court: return ds.courts[item].name;
+        case Rel::Judge: return ds.judges[item].name;
+        case Rel::Firm: return ds.firms[item].name;
+        case Rel::Lawyer: return ds.lawyers[item].name;
+        default: {
+            const uint32_t id = static_cast<uint32_t>(item & 0xFFFFFFFFu);
+            return (item >> 32) == 0 ? ds.companies[id].name : ds.persons[id].name;
+        }
+    }
+}
+
+// Ranked order: more judgments first, then by name, then by id.
+void rank(const Dataset& ds, Rel r, std::vector<Counted>& rows) {
+    std::sort(rows.begin(), rows.end(), [&](const Counted& a, const Counted& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return a.item < b.item;
+    });
+    (void)ds;
+    (void)r;
+}
+
+json rankedRow(const Dataset& ds, Rel r, const Counted& c) {
+    json row = {{"name", itemName(ds, r, c.item)}, {"count", c.count}};
+    const uint32_t id = static_cast<uint32_t>(c.item & 0xFFFFFFFFu);
+    switch (r) {
+        case Rel::Firm:
+            row["id"] = id;
+            row["key"] = "lawfirm";
+            break;
+        case Rel::Lawyer:
+            row["id"] = id;
+            row["key"] = "lawyer";
+            row["lawfirm"] = ds.firms[ds.lawyers[id].firm].name;
+            break;
+        case Rel::Court:
+            row["id"] = id;
+            row["key"] = "court";
+            break;
+        case Rel::Judge:
+            row["id"] = id;
+            row["key"] = "judge";
+            row["court"] = ds.courts[ds.judges[id].court].name;
+            break;
+        case Rel::Cause:
+        case Rel::Level: row["id"] = id; break;
+        default:
+            row["id"] = id;
+            if ((c.item >> 32) == 0) row["key"] = "corporate";  // persons are no entity: no key
+            break;
+    }
+    return row;
+}
+
+json topRows(const Dataset& ds, Rel r, std::vector<Counted> rows, size_t limit) {
+    rank(ds, r, rows);
+    json list = json::array();
+    for (size_t i = 0; i < rows.size() && i < limit; ++i) list.push_back(rankedRow(ds, r, rows[i]));
+    return list;
+}
+
+Base makeBase(Kind kind, uint32_t id) {
+    Base b;
+    b.any = false;
+    b.kind = kind;
+    b.id = id;
+    return b;
+}
+
+std::vector<uint32_t> parseIdList(const Params& p, const std::string& key, uint32_t maxId) {
+    std::vector<uint32_t> out;
+    const std::string* v = param(p, key);
+    if (!v) return out;
+    for (const std::string& piece : splitComma(*v)) {
+        auto n = parseInt(piece);
+        if (!n || *n < 1 || static_cast<unsigned long long>(*n) > maxId)
+            throw ApiError("参数 " + key + " 含有无效的值：" + piece);
+        out.push_back(static_cast<uint32_t>(*n));
+    }
+    return out;
+}
+
+bool contains(const std::vector<uint32_t>& v, uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+}  // namespace
+
+// ---- Parameter helpers ------------------------------------------------------
+
+const std::string* param(const Params& p, const std::string& key) {
+    auto it = p.find(key);
+    if (it == p.end() || it->second.empty()) return nullptr;
+    return &it->second.front();
+}
+
+std::string paramText(const Params& p, const std::string& key, size_t maxBytes) {
+    const std::string* v = param(p, key);
+    if (!v) return {};
+    if (v->size() > maxBytes) throw ApiError("参数 " + key + " 过长");
+    return trim(*v);
+}
+
+int paramInt(const Params& p, const std::string& key, int fallback, int lo, int hi) {
+    const std::string* v = param(p, key);
+    if (!v || v->empty()) return fallback;
+    auto n = parseInt(*v);
+    if (!n) throw ApiError("参数 " + key + " 必须是整数");
+    if (*n < lo || *n > hi)
+        throw ApiError("参数 " + key + " 超出范围（" + std::to_string(lo) + "～" + std::to_string(hi) + "）");
+    return static_cast<int>(*n);
+}
+
+// ---- Catalog ----------------------------------------------------------------
+
+Catalog::Catalog(const Dataset& ds) : ds_(ds) {
+    for (int k = 0; k < kKinds; ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        const size_t n = ds.entityCount(kind);
+        for (uint32_t id = 1; id <= n; ++id) byName_[k].emplace(ds.entityName(kind, id), id);
+        auto& order = byLawsuit_[k];
+        order.resize(n);
+        for (uint32_t i = 0; i < n; ++i) order[i] = i + 1;
+        const auto& sums = ds.summary[k];
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return sums[a].lawsuit > sums[b].lawsuit; });
+    }
+    for (uint32_t id = 1; id < ds.persons.size(); ++id) personByName_.emplace(ds.persons[id].name, id);
+    lawyersByYears_ = byLawsuit_[static_cast<int>(Kind::Lawyer)];
+    std::stable_sort(lawyersByYears_.begin(), lawyersByYears_.end(), [&](uint32_t a, uint32_t b) {
+        return ds.lawyers[a].licenceYear < ds.lawyers[b].licenceYear;
+    });
+    firmsByYears_ = byLawsuit_[static_cast<int>(Kind::Firm)];
+    std::stable_sort(firmsByYears_.begin(), firmsByYears_.end(),
+                     [&](uint32_t a, uint32_t b) { return ds.firms[a].founded < ds.firms[b].founded; });
+    firmsBySize_ = byLawsuit_[static_cast<int>(Kind::Firm)];
+    std::stable_sort(firmsBySize_.begin(), firmsBySize_.end(),
+                     [&](uint32_t a, uint32_t b) { return ds.firmLawyerCount[a] > ds.firmLawyerCount[b]; });
+}
+
+std::optional<uint32_t> Catalog::findByName(Kind kind, const std::string& name, const std::string& context) const {
+    auto [lo, hi] = byName_[static_cast<int>(kind)].equal_range(name);
+    std::optional<uint32_t> best;
+    for (auto it = lo; it != hi; ++it) {
+        const uint32_t id = it->second;
+        if (!context.empty()) {
+            // A lawyer is narrowed by the firm's name, a judge by the court's.
+            if (kind == Kind::Lawyer && ds_.firms[ds_.lawyers[id].firm].name != context) continue;
+            if (kind == Kind::Judge && ds_.courts[ds_.judges[id].court].name != context) continue;
+        }
+        const auto& sums = ds_.summary[static_cast<int>(kind)];
+        if (!best || sums[id].lawsuit > sums[*best].lawsuit || (sums[id].lawsuit == sums[*best].lawsuit && id < *best))
+            best = id;
+    }
+    return best;
+}
+
+uint32_t Catalog::resolve(Kind kind, const std::string& idText) const {
+    if (idText.empty()) throw ApiError("缺少参数 id");
+    if (idText.size() > 200 || !validUtf8(idText)) throw ApiError("无效的 id");
+    if (auto n = parseInt(idText)) {
+        if (*n >= 1 && static_cast<unsigned long long>(*n) <= ds_.entityCount(kind)) return static_cast<uint32_t>(*n);
+        throw ApiError("未找到 id 为 " + idText + " 的记录");
+    }
+    if (auto id = findByName(kind, idText, "")) return *id;
+    throw ApiError("未找到名为“" + idText + "”的记录");
+}
+
+json Catalog::causeTags(const EntitySummary& s) const {
+    json tags = json::array();
+    for (uint8_t c : s.topCauses)
+        if (c) tags.push_back({{"name", ds_.causes[c - 1].name}});
+    return tags;
+}
+
+json Catalog::listRow(Kind kind, uint32_t id) const {
+    const EntitySummary& s = ds_.summary[static_cast<int>(kind)][id];
+    json row = {{"id", id}, {"name", ds_.entityName(kind, id)}, {"lawsuit", s.lawsuit}};
+    if (s.topCauses[0]) row["cause"] = causeTags(s);
+    switch (kind) {
+        case Kind::Lawyer: {
+            const Lawyer& l = ds_.lawyers[id];
+            row["office"] = ds_.firms[l.firm].name;
+            row["practiceYear"] = referenceYear() - l.licenceYear;
+            break;
+        }
+        case Kind::Firm: {
+            const Firm& f = ds_.firms[id];
+            row["address"] = f.address;
+            row["lawyer"] = ds_.firmLawyerCount[id];
+            row["practiceYear"] = referenceYear() - f.founded;
+            break;
+        }
+        case Kind::Court: break;
+        case Kind::Judge: row["court"] = ds_.courts[ds_.judges[id].court].name; break;
+        case Kind::Company: {
+            const Company& c = ds_.companies[id];
+            row["type"] = ds_.industries[c.industry - 1];
+            row["address"] = c.address;
+            break;
+        }
+    }
+    return row;
+}
+
+json Catalog::entitySearch(Kind kind, const Params& p) const {
+    const std::string t = paramText(p, "t");
+    const int page = paramInt(p, "page", 1, 1, 100000);
+    const int count = paramInt(p, "count", 10, 1, 100);
+    std::string sidx = paramText(p, "sidx");
+    if (sidx.empty()) sidx = "value.count";
+    const std::vector<uint32_t>* order = &byLawsuit_[static_cast<int>(kind)];
+    if (sidx == "practiceYear" && kind == Kind::Lawyer) {
+        order = &lawyersByYears_;
+    } else if (sidx == "practiceYear" && kind == Kind::Firm) {
+        order = &firmsByYears_;
+    } else if (sidx == "lawyer" && kind == Kind::Firm) {
+        order = &firmsBySize_;
+    } else if (sidx != "value.count") {
+        throw ApiError("不支持的排序方式：" + sidx);
+    }
+
+    uint64_t provinces = 0, cityFilter = 0;
+    std::vector<uint32_t> cities;
+    for (uint32_t id : parseIdList(p, "location", 100000)) {
+        const Region* r = ds_.region(id);
+        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
+        if (r->parent == 0) provinces |= uint64_t{1} << id;
+        else cities.push_back(id);
+    }
+    (void)cityFilter;
+    uint64_t causeMask = 0;
+    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds_.causes.size()))) causeMask |= uint64_t{1} << id;
+    uint32_t levelMask = 0;
+    if (kind == Kind::Court || kind == Kind::Judge)
+        for (uint32_t id : parseIdList(p, "courtLevel", 4)) levelMask |= 1u << id;
+    uint32_t industryMask = 0;
+    if (kind == Kind::Company)
+        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds_.industries.size())))
+            industryMask |= 1u << id;
+    const bool locationFilter = provinces != 0 || !cities.empty();
+
+    const auto& sums = ds_.summary[static_cast<int>(kind)];
+    uint64_t facetProvinces = 0, facetCauses = 0;
+    uint32_t facetLevels = 0, facetIndustries = 0;
+    size_t total = 0;
+    const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
+    json list = json::array();
+    for (uint32_t id : *order) {
+        if (!t.empty()) {
+            const std::string& name = ds_.entityName(kind, id);
+            bool hit = name.find(t) != std::string::npos;
+            if (!hit && kind == Kind::Lawyer) hit = ds_.firms[ds_.lawyers[id].firm].name.find(t) != std::string::npos;
+            if (!hit) continue;
+        }
+        const EntitySummary& s = sums[id];
+        // Filter options describe what the keyword found, before any filter.
+        facetProvinces |= uint64_t{1} << s.province;
+        facetCauses |= s.causeMask;
+        facetLevels |= 1u << s.level;
+        if (s.industry) facetIndustries |= 1u << s.industry;
+        if (locationFilter) {
+            bool inside = (provinces >> s.province) & 1;
+            if (!inside && !cities.empty()) {
+                uint32_t city = 0;
+                switch (kind) {
+                    case Kind::Lawyer: city = ds_.firms[ds_.lawyers[id].firm].city; break;
+                    case Kind::Firm: city = ds_.firms[id].city; break;
+                    case Kind::Court: city = ds_.courts[id].city; break;
+                    case Kind::Judge: city = ds_.courts[ds_.judges[id].court].city; break;
+                    case Kind::Company: city = ds_.companies[id].city; break;
+                }
+                inside = contains(cities, city);
+            }
+            if (!inside) continue;
+        }
+        if (causeMask && !(s.causeMask & causeMask)) continue;
+        if (levelMask && !((levelMask >> s.level) & 1)) continue;
+        if (industryMask && !((industryMask >> s.industry) & 1)) continue;
+        if (total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(listRow(kind, id));
+        ++total;
+    }
+
+    json filters = json::object();
+    json location = json::array();
+    for (const Region& r : ds_.regions)
+        if (r.parent == 0 && ((facetProvinces >> r.id) & 1)) location.push_back({{"id", r.id}, {"name", r.name}});
+    filters["location"] = location;
+    if (kind == Kind::Court || kind == Kind::Judge) {
+        json levels = json::array();
+        for (uint32_t l = 1; l <= 4; ++l)
+            if ((facetLevels >> l) & 1) levels.push_back({{"id", l}, {"name", courtLevelNames()[l]}});
+        filters["courtLevel"] = levels;
+    }
+    if (kind == Kind::Company) {
+        json business = json::array();
+        for (uint32_t i = 1; i <= ds_.industries.size(); ++i)
+            if ((facetIndustries >> i) & 1)
+                business.push_back({{"name", ds_.industries[i - 1]}, {"value", std::to_string(i)}});
+        filters["business"] = business;
+    } else {
+        json categories = json::array();
+        for (const CauseCategory& cat : ds_.causeCategories) {
+            json items = json::array();
+            for (const Cause& c : ds_.causes)
+                if (c.category == cat.id && ((facetCauses >> c.id) & 1))
+                    items.push_back({{"name", c.name}, {"value", std::to_string(c.id)}});
+            if (!items.empty()) categories.push_back({{"name", cat.name}, {"list", items}});
+        }
+        filters["cause"] = categories;
+    }
+    return {{"total", total}, {"list", list}, {"filters", filters}, {"page", page}, {"count", count}};
+}
+
+json Catalog::autocomplete(Kind kind, const Params& p) const {
+    const std::string term = paramText(p, "term");
+    json out = json::array();
+    if (term.empty()) return out;
+    for (uint32_t id : byLawsuit_[static_cast<int>(kind)]) {
+        const std::string& name = ds_.entityName(kind, id);
+        if (name.find(term) == std::string::npos) continue;
+        json row = {{"label", name}};
+        switch (kind) {
+            case Kind::Lawyer: row["desc"] = ds_.firms[ds_.lawyers[id].firm].name; break;
+            case Kind::Firm: row["desc"] = ds_.region(ds_.firms[id].city)->name; break;
+            case Kind::Court: row["desc"] = courtLevelNames()[ds_.courts[id].level]; break;
+            case Kind::Judge: row["desc"] = ds_.courts[ds_.judges[id].court].name; break;
+            case Kind::Company: row["desc"] = ds_.industries[ds_.companies[id].industry - 1]; break;
+        }
+        out.push_back(row);
+        if (out.size() == 10) break;
+    }
+    return out;
+}
+
+json Catalog::lookupId(Kind kind, const Params& p) const {
+    const std::string name = paramText(p, "name");
+    if (name.empty()) throw ApiError("缺少参数 name");
+    std::string context;
+    if (kind == Kind::Lawyer) context = paramText(p, "lawfirm");
+    if (kind == Kind::Judge) {
+        context = paramText(p, "court");
+        if (context.empty()) context = paramText(p, "lawfirm");
+    }
+    if (auto id = findByName(kind, name, context)) return *id;
+    throw ApiError("未找到“" + name + "”");
+}
+
+json Catalog::info(Kind kind, const std::string& idText) const {
+    const uint32_t id = resolve(kind, idText);
+    const EntitySummary& s = ds_.summary[static_cast<int>(kind)][id];
+    json r = {{"id", id}, {"name", ds_.entityName(kind, id)}, {"lawsuit", s.lawsuit}};
+    switch (kind) {
+        case Kind::Lawyer: {
+            const Lawyer& l = ds_.lawyers[id];
+            r["no"] = l.licence;
+            r["office"] = ds_.firms[l.firm].name;
+            r["officeId"] = l.firm;
+            r["practiceYear"] = referenceYear() - l.licenceYear;
+            r["education"] = educationNames()[l.education];
+            r["gender"] = l.gender ? "女" : "男";
+            r["state"] = lawyerStates()[l.state];
+            break;
+        }
+        case Kind::Firm: {
+            const Firm& f = ds_.firms[id];
+            r["no"] = f.licence;
+            r["address"] = f.address;
+            r["phone"] = f.phone;
+            r["fax"] = f.fax;
+            r["website"] = f.website;
+            r["practiceYear"] = referenceYear() - f.founded;
+            r["lawyer"] = ds_.firmLawyerCount[id];
+            r["state"] = f.state;
+            r["director"] = f.director ? ds_.lawyers[f.director].name : "";
+            break;
+        }
+        case Kind::Court: {
+            const Court& c = ds_.courts[id];
+            r["level"] = courtLevelNames()[c.level];
+            r["province"] = ds_.region(c.province)->name;
+            break;
+        }
+        case Kind::Judge: {
+            const Judge& j = ds_.judges[id];
+            r["court"] = ds_.courts[j.court].name;
+            r["courtId"] = j.court;
+            break;
+        }
+        case Kind::Company: {
+            const Company& c = ds_.companies[id];
+            if (!c.code.empty()) {
+                r["code"] = c.code;
+                r["launched"] = c.launched;
+            }
+            r["address"] = c.address;
+            r["phone"] = c.phone;
+            r["website"] = c.website;
+            r["representative"] = c.representative;
+            r["type"] = ds_.industries[c.industry - 1];
+            break;
+        }
+    }
+    return r;
+}
+
+json Catalog::rel(Kind kind, const std::string& idText) const {
+    const uint32_t id = resolve(kind, idText);
+    const Base b = makeBase(kind, id);
+    const Dataset& ds = ds_;
+
+    // One pass over the entity's judgments fills every block.
+    std::unordered_map<uint64_t, uint32_t> clients, firms, lawyers, courts, judges;
+    uint32_t causes[64] = {0}, levels[5] = {0};
+    std::map<uint32_t, uint32_t> years;
+    const bool wantCourts = kind != Kind::Court && kind != Kind::Judge;
+    const bool wantJudges = kind == Kind::Lawyer || kind == Kind::Firm;
+    forBaseJudgments(ds, b, [&](uint32_t j) {
+        const Judgment& g = ds.judgments[j];
+        const int side = baseSide(ds, g, b);
+        ++causes[g.cause];
+        ++levels[g.procedure];
+        ++years[g.year];
+        forItems(ds, g, b, side, Rel::Client, [&](uint64_t item) { ++clients[item]; });
+        forItems(ds, g, b, side, Rel::Firm, [&](uint64_t item) { ++firms[item]; });
+        forItems(ds, g, b, side, Rel::Lawyer, [&](uint64_t item) { ++lawyers[item]; });
+        if (wantCourts) ++courts[g.court];
+        if (wantJudges) ++judges[g.judge];
+    });
+    auto toRows = [](const std::unordered_map<uint64_t, uint32_t>& m) {
+        std::vector<Counted> v;
+        v.reserve(m.size());
+        for (const auto& [item, count] : m) v.push_back({item, count});
+        return v;
+    };
+
+    json out = json::object();
+    {
+        uint32_t companies = 0, persons = 0;
+        for (const auto& [item, count] : clients) ((item >> 32) == 0 ? companies : persons) += 1;
+        out["clientData"] = {{"corporate", companies}, {"person", persons},
+                             {"list", topRows(ds, Rel::Client, toRows(clients), kProfileRows)}};
+    }
+    {
+        json categ = json::array();
+        for (const CauseCategory& cat : ds.causeCategories) {
+            uint32_t n = 0;
+            for (const Cause& c : ds.causes)
+                if (c.category == cat.id) n += causes[c.id];
+            if (n) categ.push_back({{"name", cat.name}, {"count", n}, {"key", std::to_string(cat.id)}});
+        }
+        std::vector<Counted> rows;
+        for (uint32_t c = 1; c < 64; ++c)
+            if (causes[c]) rows.push_back({c, causes[c]});
+        out["causeData"] = {{"categ", categ}, {"list", topRows(ds, Rel::Cause, rows, kProfileRows)}};
+    }
+    {
+        json list = json::array();
+        for (uint32_t l = 1; l <= 4; ++l)
+            if (levels[l]) list.push_back({{"name", procedureNames()[l]}, {"count", levels[l]}, {"id", l}});
+        out["levelData"] = {{"list", list}};
+    }
+    {
+        json list = json::array();
+        if (!years.empty())
+            for (uint32_t y = years.begin()->first; y <= years.rbegin()->first; ++y) {
+                auto it = years.find(y);
+                list.push_back({{"year", std::to_string(y)}, {"count", it == years.end() ? 0 : it->second}});
+            }
+        out["yearlyData"] = {{"list", list}};
+    }
+    out["lawfirmData"] = {{"list", topRows(ds, Rel::Firm, toRows(firms), kProfileRows)}};
+    out["lawyerData"] = {{"list", topRows(ds, Rel::Lawyer, toRows(lawyers), kProfileRows)}};
+    if (wantCourts) {
+        uint32_t byLevel[5] = {0};
+        for (const auto& [court, count] : courts) byLevel[ds.courts[court].level] += count;
+        json categ = json::array();
+        for (uint32_t l = 1; l <= 4; ++l)
+            if (byLevel[l]) categ.push_back({{"name", courtLevelNames()[l]}, {"count", byLevel[l]}, {"key", std::to_string(l)}});
+        out["courtData"] = {{"categ", categ}, {"list", topRows(ds, Rel::Court, toRows(courts), kProfileRows)}};
+    }
+    if (wantJudges) out["judgeData"] = {{"list", topRows(ds, Rel::Judge, toRows(judges), kProfileRows)}};
+    out["time"] = ds.statsTime;
+    return out;
+}
+
+json Catalog::fullList(Kind kind, const std::string& idText, const std::string& type, const Params& p) const {
+    const uint32_t id = resolve(kind, idText);
+    Rel r;
+    if (!parseRel(type, r) || r == Rel::Year || r == Rel::Level || r == Rel::Company || r == Rel::Person)
+        throw ApiError("不支持的列表类型：" + type);
+    if ((r == Rel::Court && (kind == Kind::Court || kind == Kind::Judge)) || (r == Rel::Judge && kind == Kind::Judge))
+        throw ApiError("该类型不提供此列表：" + type);
+    const std::string key = paramText(p, "key");
+    std::vector<Counted> rows = countItems(ds_, makeBase(kind, id), r);
+    if (!key.empty()) {
+        // Narrowing: a client kind, a cause category or a court level.
+        std::function<bool(uint64_t)> keep;
+        if (r == Rel::Client && (key == "corporate" || key == "person")) {
+            const uint64_t want = key == "corporate" ? 0 : 1;
+            keep = [want](uint64_t item) { return (item >> 32) == want; };
+        } else if (r == Rel::Cause) {
+            auto n = parseInt(key);
+            if (!n || *n < 1 || static_cast<size_t>(*n) > ds_.causeCategories.size())
+                throw ApiError("未知的案由类别：" + key);
+            keep = [this, n](uint64_t item) { return ds_.causes[item - 1].category == static_cast<uint32_t>(*n); };
+        } else if (r == Rel::Court) {
+            auto n = parseInt(key);
+            if (!n || *n < 1 || *n > 4) throw ApiError("未知的法院层级：" + key);
+            keep = [this, n](uint64_t item) { return ds_.courts[item].level == *n; };
+        } else {
+            throw ApiError("参数 key 不适用于此列表：" + key);
+        }
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Counted& c) { return !keep(c.item); }),
+                   rows.end());
+    }
+    return {{"list", topRows(ds_, r, std::move(rows), kFullListRows)}};
+}
+
+std::string Catalog::caseNumber(uint32_t index) const {
+    const Judgment& g = ds_.judgments[index];
+    static const char* middles[] = {"", "民初字", "民终字", "民再字", "执字"};
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "（%u）%s%s第%05u号", g.year, ds_.courts[g.court].abbr.c_str(), middles[g.procedure],
+                  g.seq);
+    return buf;
+}
+
+std::string Catalog::judgmentTitle(uint32_t index) const {
+    const Judgment& g = ds_.judgments[index];
+    std::string sides[2];
+    int counts[2] = {0, 0};
+    for (uint32_t p = g.partyBegin; p < g.partyBegin + g.partyCount; ++p) {
+        const Party& pt = ds_.parties[p];
+        if (counts[pt.side]++ == 0) sides[pt.side] = pt.kind == 0 ? ds_.companies[pt.id].name : ds_.persons[pt.id].name;
+    }
+    std::string title = sides[0] + (counts[0] > 1 ? "等" : "") + "与" + sides[1] + (counts[1] > 1 ? "等" : "") +
+                        ds_.causes[g.cause - 1].name;
+    title += g.procedure == 4 ? "执行" : procedureNames()[g.procedure];
+    title += g.procedure == 4 ? "" : "民事";
+    title += docTypeNames()[g.docType];
+    return title;
+}
+
+json Catalog::judgmentSearch(const Params& p) const {
+    const int page = paramInt(p, "page", 1, 1, 100000);
+    const int count = paramInt(p, "count", 10, 1, 100);
+    const std::string baseType = paramText(p, "baseType");
+    Base b;
+    if (!baseType.empty()) {
+        Kind kind;
+        if (!parseKind(baseType, kind)) throw ApiError("未知的 baseType：" + baseType);
+        const std::string* idText = param(p, "id");
+        if (!idText) throw ApiError("缺少参数 id");
+        b = makeBase(kind, resolve(kind, *idText));
+    }
+
+    // The relation to the related item, by its id or else by its name.
+    bool hasRel = false;
+    Rel r = Rel::Cause;
+    uint64_t wanted = 0;
+    std::string wantedName;
+    const std::string relType = paramText(p, "relType");
+    if (!relType.empty()) {
+        if (!parseRel(relType, r)) throw ApiError("未知的 relType：" + relType);
+        hasRel = true;
+        const std::string relId = paramText(p, "relId");
+        if (!relId.empty()) {
+            auto n = parseInt(relId);
+            if (!n || *n < 1) throw ApiError("无效的 relId：" + relId);
+            wanted = static_cast<uint64_t>(*n);
+            if (r == Rel::Company) wanted = partyKey(0, static_cast<uint32_t>(*n));
+            if (r == Rel::Person || r == Rel::Client) wanted = partyKey(1, static_cast<uint32_t>(*n));
+        } else {
+            wantedName = paramText(p, "rel");
+            if (wantedName.empty()) throw ApiError("缺少参数 relId 或 rel");
+        }
+    }
+    const std::vector<uint32_t> years = parseIdList(p, "year", 3000);
+    const std::vector<uint32_t> types = parseIdList(p, "typeList", 4);
+    const std::vector<uint32_t> instances = parseIdList(p, "instance", 4);
+    const std::vector<uint32_t> courts = parseIdList(p, "courtList", static_cast<uint32_t>(ds_.courts.size() - 1));
+    const std::vector<uint32_t> causes = parseIdList(p, "causeList", static_cast<uint32_t>(ds_.causes.size()));
+
+    enum Group { GYear, GType, GInstance, GCourt, GCause, GNone };
+    Group facet = GYear;
+    const std::string filter = paramText(p, "filter");
+    if (!filter.empty()) {
+        if (filter == "year") facet = GYear;
+        else if (filter == "typeList") facet = GType;
+        else if (filter == "instance") facet = GInstance;
+        else if (filter == "courtList") facet = GCourt;
+        else if (filter == "causeList") facet = GCause;
+        else throw ApiError("未知的过滤分组：" + filter);
+    }
+
+    std::map<uint32_t, uint32_t> facetCounts;
+    size_t total = 0;
+    const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
+    json list = json::array();
+    const bool listing = filter.empty();
+    forBaseJudgmentsNewestFirst(ds_, b, [&](uint32_t j) {
+        const Judgment& g = ds_.judgments[j];
+        if (hasRel) {
+            const int side = baseSide(ds_, g, b);
+            bool hit = false;
+            forItems(ds_, g, b, side, r, [&](uint64_t item) {
+                if (hit) return;
+                hit = wantedName.empty() ? item == wanted : itemName(ds_, r, item) == wantedName;
+            });
+            if (!hit) return;
+        }
+        // A facet counts the judgments that pass every other group's filter.
+        const bool pass[5] = {years.empty() || contains(years, g.year), types.empty() || contains(types, g.docType),
+                              instances.empty() || contains(instances, g.procedure),
+                              courts.empty() || contains(courts, g.court), causes.empty() || contains(causes, g.cause)};
+        int failed = 0, failedGroup = GNone;
+        for (int k = 0; k < 5; ++k)
+            if (!pass[k]) {
+                ++failed;
+                failedGroup = k;
+            }
+        if (failed == 0 || (failed == 1 && failedGroup == facet)) {
+            uint32_t value = 0;
+            switch (facet) {
+                case GYear: value = g.year; break;
+                case GType: value = g.docType; break;
+                case GInstance: value = g.procedure; break;
+                case GCourt: value = g.court; break;
+                case GCause: value = g.cause; break;
+                default: break;
+            }
+            ++facetCounts[value];
+        }
+        if (failed) return;
+        if (listing && total >= offset && list.size() < static_cast<size_t>(count)) {
+            list.push_back({{"title", judgmentTitle(j)},
+                            {"court", ds_.courts[g.court].name},
+                            {"no", caseNumber(j)},
+                            {"identifier", judgmentIdentifier(j + 1)},
+                            {"year", g.year},
+                            {"type", docTypeNames()[g.docType]},
+                            {"instance", procedureNames()[g.procedure]},
+                            {"cause", ds_.causes[g.cause - 1].name}});
+        }
+        ++total;
+    });
+
+    auto option = [](const std::string& name, uint32_t value, uint32_t n) {
+        return json{{"name", name}, {"value", std::to_string(value)}, {"count", n}};
+    };
+    json groupData = json::array();
+    switch (facet) {
+        case GYear:
+            for (auto it = facetCounts.rbegin(); it != facetCounts.rend(); ++it)
+                groupData.push_back(option(std::to_string(it->first), it->first, it->second));
+            break;
+        case GType:
+            for (const auto& [v, n] : facetCounts) groupData.push_back(option(docTypeNames()[v], v, n));
+            break;
+        case GInstance:
+            for (const auto& [v, n] : facetCounts) groupData.push_back(option(procedureNames()[v], v, n));
+            break;
+        case GCourt:
+            for (uint32_t level = 1; level <= 4; ++level) {
+                std::vector<std::pair<uint32_t, uint32_t>> items;
+                for (const auto& [v, n] : facetCounts)
+                    if (ds_.courts[v].level == level) items.emplace_back(v, n);
+                std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.second > b.second; });
+                json opts = json::array();
+                for (const auto& [v, n] : items) opts.push_back(option(ds_.courts[v].name, v, n));
+                if (!opts.empty()) groupData.push_back({{"name", courtLevelNames()[level]}, {"list", opts}});
+            }
+            break;
+        case GCause:
+            for (const CauseCategory& cat : ds_.causeCategories) {
+                json opts = json::array();
+                for (const auto& [v, n] : facetCounts)
+                    if (ds_.causes[v - 1].category == cat.id) opts.push_back(option(ds_.causes[v - 1].name, v, n));
+                if (!opts.empty()) groupData.push_back({{"name", cat.name}, {"list", opts}});
+            }
+            break;
+        default: break;
+    }
+    static const char* groupKeys[] = {"year", "typeList", "instance", "courtList", "causeList"};
+    json out = {{"total", total}, {"filters", {{groupKeys[facet], groupData}}}};
+    if (listing) {
+        out["list"] = list;
+        out["page"] = page;
+        out["count"] = count;
+    }
+    return out;
+}

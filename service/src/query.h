@@ -1,0 +1,61 @@
+// The data service's answers, computed from the in-memory data set. Every
+// function returns the `response` payload or throws ApiError, whose text the
+// HTTP layer puts into `lastError` of a status-200 envelope.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model.h"
+#include "util.h"
+
+struct ApiError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Query parameters as received: a key given twice keeps both values.
+using Params = std::map<std::string, std::vector<std::string>>;
+
+class Catalog {
+public:
+    explicit Catalog(const Dataset& ds);
+
+    json entitySearch(Kind kind, const Params& p) const;
+    json autocomplete(Kind kind, const Params& p) const;
+    json lookupId(Kind kind, const Params& p) const;
+    json info(Kind kind, const std::string& idText) const;
+    json rel(Kind kind, const std::string& idText) const;
+    json fullList(Kind kind, const std::string& idText, const std::string& type, const Params& p) const;
+    json judgmentSearch(const Params& p) const;
+
+    // Resolves a path or query id: digits name the id, any other text is
+    // taken as the entity's exact name. Throws ApiError when nothing matches.
+    uint32_t resolve(Kind kind, const std::string& idText) const;
+    std::optional<uint32_t> findByName(Kind kind, const std::string& name, const std::string& context) const;
+
+    std::string judgmentTitle(uint32_t index) const;
+    std::string caseNumber(uint32_t index) const;
+    const Dataset& data() const { return ds_; }
+    int referenceYear() const { return 2016; }
+
+private:
+    const Dataset& ds_;
+    // Entity ids by exact name; several entities may share a name.
+    std::unordered_multimap<std::string, uint32_t> byName_[kKinds];
+    std::unordered_map<std::string, uint32_t> personByName_;
+    // Entity ids in the order of each sort option.
+    std::vector<uint32_t> byLawsuit_[kKinds];
+    std::vector<uint32_t> lawyersByYears_, firmsByYears_, firmsBySize_;
+
+    json listRow(Kind kind, uint32_t id) const;
+    json causeTags(const EntitySummary& s) const;
+};
+
+// Strict parameter helpers shared with the HTTP layer.
+const std::string* param(const Params& p, const std::string& key);
+std::string paramText(const Params& p, const std::string& key, size_t maxBytes = 200);
+int paramInt(const Params& p, const std::string& key, int fallback, int lo, int hi);

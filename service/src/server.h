@@ -1,0 +1,39 @@
+// The HTTP face of the service: routes for the member service ("/member"),
+// the data service ("/rest") and the web site (root), plus the request log
+// and fault injection around them.
+#pragma once
+
+#include <httplib.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "faults.h"
+#include "member.h"
+#include "query.h"
+
+struct ServerConfig {
+    std::string dataDir;
+    std::string requestLog;  // empty: none
+    std::string bindAddress = "127.0.0.1";
+    int port = 0;  // the port actually bound, once known
+};
+
+class RequestLog {
+public:
+    explicit RequestLog(const std::string& path);
+    void write(const httplib::Request& req, int status);
+    bool enabled() const { return out_.is_open(); }
+
+private:
+    std::ofstream out_;
+    std::mutex mu_;
+};
+
+// The JSON line logged for a request; secrets are masked.
+json requestRecord(const httplib::Request& req, int status);
+
+void installRoutes(httplib::Server& server, const Catalog& catalog, MemberService& members, FaultInjector& faults,
+                   RequestLog& log, ServerConfig& config);

@@ -1,0 +1,40 @@
+// Starts the real service binary on a free port with a fresh data folder and
+// talks to it over HTTP, as the client does.
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+using json = nlohmann::json;
+
+class ServiceProcess {
+public:
+    // Extra arguments are appended to --port 0 --scale small --data DIR.
+    explicit ServiceProcess(std::vector<std::string> extraArgs = {}, std::string dataDir = "");
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    int port() const { return port_; }
+    const std::string& dataDir() const { return dataDir_; }
+    const std::string& firstLine() const { return firstLine_; }
+    httplib::Client client() const;
+    void stop();
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+    std::string dataDir_, firstLine_;
+    bool ownsDir_ = false;
+};
+
+std::string freshDir(const std::string& tag);
+
+// GET on the data service; returns the decoded envelope.
+json getEnvelope(const ServiceProcess& s, const std::string& path, const httplib::Params& params = {});
+// GET returning the `response` of a successful envelope (fails the test otherwise).
+json getResponse(const ServiceProcess& s, const std::string& path, const httplib::Params& params = {});
+std::vector<json> readJsonLines(const std::string& path);
