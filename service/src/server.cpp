@@ -281,10 +281,10 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
     server.Get("/rest/" + kindPattern + "/id", data([&catalog, kindOf](const Request& req, const Params& p) {
                    return catalog.lookupId(kindOf(req), p);
                }));
-    server.Get("/rest/" + kindPattern + "/info/([^/]+)", data([&catalog, kindOf](const Request& req, const Params&) {
+    server.Get("/rest/" + kindPattern + "/info/(.+)", data([&catalog, kindOf](const Request& req, const Params&) {
                    return catalog.info(kindOf(req), req.matches[2].str());
                }));
-    server.Get("/rest/" + kindPattern + "/rel/([^/]+)", data([&catalog, kindOf](const Request& req, const Params&) {
+    server.Get("/rest/" + kindPattern + "/rel/(.+)", data([&catalog, kindOf](const Request& req, const Params&) {
                    return catalog.rel(kindOf(req), req.matches[2].str());
                }));
     server.Get("/rest/" + kindPattern + "/data/([^/]+)/([A-Za-z]+)",
@@ -292,7 +292,7 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
                    return catalog.fullList(kindOf(req), req.matches[2].str(), req.matches[3].str(), p);
                }));
     server.Get("/rest/search", data([&catalog](const Request&, const Params& p) { return catalog.judgmentSearch(p); }));
-    server.Get("/rest/search/report/([^/]+)", data([&catalog, &config](const Request& req, const Params&) {
+    server.Get("/rest/search/report/(.+)", data([&catalog, &config](const Request& req, const Params&) {
                    uint32_t id = 0;
                    if (!parseJudgmentIdentifier(req.matches[1].str(), id) || id < 1 || id > catalog.data().judgments.size())
                        throw ApiError("未找到该裁判文书");

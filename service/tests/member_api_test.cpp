@@ -1,1 +1,213 @@
+// The member service against a started service: sign-up, login, "/me",
+// logout and password reset, reading captchas and codes from the outbox.
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <filesystem>
+
+#include "service_fixture.h"
+
+namespace {
+
+class MemberApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
+    static void TearDownTestSuite() {
+        delete service_;
+        service_ = nullptr;
+    }
+    static const ServiceProcess& svc() { return *service_; }
+    static ServiceProcess* service_;
+};
+ServiceProcess* MemberApi::service_ = nullptr;
+
+std::string sha256Hex(const std::string& s) {
+    unsigned char out[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out);
+    static const char* d = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : out) {
+        hex += d[c >> 4];
+        hex += d[c & 15];
+    }
+    return hex;
+}
+
+// Reads cookies from Set-Cookie the way the client does: NAME=VALUE runs.
+std::string cookieFrom(const httplib::Result& res, const std::string& name) {
+    for (const auto& [k, v] : res->headers)
+        if (k == "Set-Cookie" && v.rfind(name + "=", 0) == 0) return v.substr(name.size() + 1, v.find(';') - name.size() - 1);
+    return {};
+}
+
+// A client session with its own cookie jar.
+struct Session {
+    const ServiceProcess& svc;
+    std::string jsessionid;
+
+    httplib::Headers headers() const {
+        return jsessionid.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", "JSESSIONID=" + jsessionid + ";"}};
+    }
+    httplib::Result get(const std::string& path, const httplib::Params& p = {}) {
+        auto c = svc.client();
+        auto res = c.Get(path, p, headers());
+        if (res) {
+            const std::string s = cookieFrom(res, "JSESSIONID");
+            if (!s.empty()) jsessionid = s;
+        }
+        return res;
+    }
+    httplib::Result post(const std::string& path, const json& body) {
+        auto c = svc.client();
+        return c.Post(path, headers(), body.dump(), "application/json");
+    }
+    // Fetches a captcha as the member screens do and reads its answer from the outbox.
+    std::string captcha() {
+        EXPECT_EQ(get("/member/captcha/verify/5555")->status, 200);
+        auto image = get("/member/captcha.png");
+        EXPECT_EQ(image->status, 200);
+        EXPECT_EQ(image->body.substr(0, 2), "\xFF\xD8");
+        return lastOutbox("captcha", "session", sha256Hex(jsessionid).substr(0, 12));
+    }
+    std::string lastOutbox(const std::string& kind, const std::string& whoKey, const std::string& who) const {
+        std::string value;
+        for (const json& line : readJsonLines(svc.dataDir() + "/outbox.jsonl"))
+            if (line.value("kind", "") == kind && line.value(whoKey, "") == who) value = line.value("value", "");
+        return value;
+    }
+};
+
+std::string message(const httplib::Result& res) {
+    json j = json::parse(res->body, nullptr, false);
+    return j.is_object() ? j.value("message", "") : "";
+}
+
+}  // namespace
+
+TEST_F(MemberApi, SignUpLoginMeLogoutThroughTheOutbox) {
+    Session s{svc()};
+    const std::string account = "13912345678";
+    EXPECT_EQ(s.get("/member/signup/check", {{"account", account}})->status, 200);
+
+    const std::string answer = s.captcha();
+    ASSERT_EQ(answer.size(), 4u);
+    auto sent = s.get("/member/signup/account", {{"account", account}, {"captcha", answer}});
+    ASSERT_EQ(sent->status, 200) << sent->body;
+    const std::string memberId = sent->body;
+    const std::string code = s.lastOutbox("signup-code", "account", account);
+    ASSERT_EQ(code.size(), 6u);
+
+    auto wrong = s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", memberId}, {"verify", "000000x"}, {"token", true}});
+    EXPECT_EQ(wrong->status, 400);
+    auto verified = s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", memberId}, {"verify", code}, {"token", true}});
+    ASSERT_EQ(verified->status, 200) << verified->body;
+    const std::string token = verified->body;
+    EXPECT_GE(token.size(), 32u);  // at least 128 bits as hex
+
+    auto shortPassword = s.post("/member/signup/account/finish", {{"token", token}, {"password", "short"}, {"comfirm", "short"}});
+    EXPECT_EQ(shortPassword->status, 400);
+    auto mismatch = s.post("/member/signup/account/finish", {{"token", token}, {"password", "abcdefgh"}, {"comfirm", "abcdefgX"}});
+    EXPECT_EQ(mismatch->status, 400);
+    auto finished = s.post("/member/signup/account/finish",
+                           {{"token", token}, {"password", "律师事务所密码八位"}, {"comfirm", "律师事务所密码八位"}, {"identity", "firm"}});
+    ASSERT_EQ(finished->status, 200) << finished->body;
+    EXPECT_EQ(s.get("/member/signup/check", {{"account", account}})->status, 409);
+
+    auto me = s.get("/member/me", {{"token", token}});
+    ASSERT_EQ(me->status, 200);
+    const json record = json::parse(me->body);
+    EXPECT_EQ(record["account"], account);
+    EXPECT_TRUE(record["name"].is_string());
+    EXPECT_TRUE(record["authority"]["report"].is_boolean());
+    EXPECT_TRUE(record["authority"]["data"].is_boolean());
+
+    auto login = s.get("/member/token", {{"account", account}, {"password", "律师事务所密码八位"}});
+    ASSERT_EQ(login->status, 200);
+    const std::string second = login->body;
+    EXPECT_NE(second, token);
+    const std::string remember = cookieFrom(login, "SPRING_SECURITY_REMEMBER_ME_COOKIE");
+    EXPECT_GE(remember.size(), 32u);
+
+    auto c = svc().client();
+    auto out = c.Delete("/member/token?token=" + second);
+    ASSERT_EQ(out->status, 200);
+    EXPECT_EQ(cookieFrom(out, "SPRING_SECURITY_REMEMBER_ME_COOKIE"), "\"\"");  // the client's "clear" form
+    EXPECT_EQ(s.get("/member/me", {{"token", second}})->status, 403);
+    EXPECT_EQ(c.Delete("/member/token?token=" + second)->status, 403);
+    EXPECT_EQ(s.get("/member/me", {{"token", token}})->status, 200);  // other sign-ins stay
+}
+
+TEST_F(MemberApi, DemoAccountAndRefusedTokens) {
+    Session s{svc()};
+    auto login = s.get("/member/token", {{"account", "demo@example.com"}, {"password", "demo12345"}});
+    ASSERT_EQ(login->status, 200);
+    const json me = json::parse(s.get("/member/me", {{"token", login->body}})->body);
+    EXPECT_EQ(me["authority"], json({{"report", true}, {"data", true}}));
+
+    auto bad = s.get("/member/token", {{"account", "demo@example.com"}, {"password", "wrong-password"}});
+    EXPECT_EQ(bad->status, 401);
+    EXPECT_FALSE(message(bad).empty());
+    EXPECT_EQ(s.get("/member/token", {{"account", "nobody@example.com"}, {"password", "whatever1"}})->status, 401);
+    for (const char* token : {"", "not-a-token", "0000000000000000000000000000000000000000000000000000000000000000"}) {
+        auto r = s.get("/member/me", {{"token", token}});
+        EXPECT_EQ(r->status, 403) << token;
+        EXPECT_FALSE(message(r).empty());
+    }
+}
+
+TEST_F(MemberApi, CaptchaIsSingleUseAndBoundToItsSession) {
+    Session a{svc()}, b{svc()};
+    const std::string answerA = a.captcha();
+    b.captcha();
+    ASSERT_NE(a.jsessionid, b.jsessionid);
+    // b cannot use a's answer; the failed try also used up b's captcha.
+    EXPECT_EQ(b.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 400);
+    EXPECT_EQ(a.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 200);
+    EXPECT_EQ(a.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 400);
+    // Without a session cookie nothing passes.
+    Session none{svc()};
+    EXPECT_EQ(none.get("/member/password", {{"account", "demo@example.com"}, {"captcha", answerA}})->status, 400);
+}
+
+TEST_F(MemberApi, TooManyWrongCodesVoidTheCode) {
+    Session s{svc()};
+    const std::string account = "guess@example.com";
+    auto sent = s.get("/member/signup/account", {{"account", account}, {"captcha", s.captcha()}});
+    ASSERT_EQ(sent->status, 200);
+    const std::string code = s.lastOutbox("signup-code", "account", account);
+    int last = 0;
+    for (int i = 0; i < 5; ++i)
+        last = s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", sent->body}, {"verify", "x" + std::to_string(i)}})->status;
+    EXPECT_EQ(last, 429);
+    EXPECT_EQ(s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", sent->body}, {"verify", code}})->status, 400);
+}
+
+TEST_F(MemberApi, PasswordResetSendsANewPasswordAndEndsOldSignIns) {
+    Session s{svc()};
+    const std::string account = "reset@example.com";
+    // Register the account first.
+    auto sent = s.get("/member/signup/account", {{"account", account}, {"captcha", s.captcha()}});
+    ASSERT_EQ(sent->status, 200);
+    const std::string token = s.post("/member/signup/account/verify",
+                                     {{"mobile", account}, {"memberid", sent->body}, {"verify", s.lastOutbox("signup-code", "account", account)}})->body;
+    ASSERT_EQ(s.post("/member/signup/account/finish", {{"token", token}, {"password", "first-pass"}, {"comfirm", "first-pass"}})->status, 200);
+
+    auto ticket = s.get("/member/password", {{"account", account}, {"captcha", s.captcha()}});
+    ASSERT_EQ(ticket->status, 200);
+    const std::string code = s.lastOutbox("reset-code", "account", account);
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(s.post("/member/password", {{"memberid", ticket->body}, {"code", code}, {"captcha", "0000"}})->status, 400);
+    auto done = s.post("/member/password", {{"memberid", ticket->body}, {"code", code}, {"captcha", s.captcha()}});
+    ASSERT_EQ(done->status, 200) << done->body;
+    const std::string fresh = s.lastOutbox("new-password", "account", account);
+    ASSERT_GE(fresh.size(), 8u);
+
+    EXPECT_EQ(s.get("/member/token", {{"account", account}, {"password", "first-pass"}})->status, 401);
+    EXPECT_EQ(s.get("/member/token", {{"account", account}, {"password", fresh}})->status, 200);
+    EXPECT_EQ(s.get("/member/me", {{"token", token}})->status, 403);
+
+    // An unknown account gets a ticket all the same, and no message is sent.
+    auto unknown = s.get("/member/password", {{"account", "ghost@example.com"}, {"captcha", s.captcha()}});
+    EXPECT_EQ(unknown->status, 200);
+    EXPECT_TRUE(s.lastOutbox("reset-code", "account", "ghost@example.com").empty());
+}

@@ -1,1 +1,153 @@
+// Pure rules of the service: fault syntax, identifiers, UTF-8 checks, log
+// masking and the determinism of the generated data set.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "faults.h"
+#include "generate.h"
+#include "query.h"
+#include "server.h"
+#include "storage.h"
+
+TEST(Faults, ParsesRulesAndRejectsBadSyntax) {
+    std::vector<FaultRule> rules;
+    std::string error;
+    ASSERT_TRUE(parseFaults("/rest/search:delay=200+status=503@0.25; /member/*:drop", rules, error)) << error;
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].pattern, "/rest/search");
+    EXPECT_EQ(rules[0].action.delayMs, 200);
+    EXPECT_EQ(rules[0].action.status, 503);
+    EXPECT_DOUBLE_EQ(rules[0].probability, 0.25);
+    EXPECT_TRUE(rules[1].action.drop);
+    EXPECT_DOUBLE_EQ(rules[1].probability, 1.0);
+
+    for (const char* bad : {"/rest/search", "/a:explode", "/a:status=42", "/a:delay=-1", "/a:fail@1.5", "/a:fail@x"}) {
+        EXPECT_FALSE(parseFaults(bad, rules, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(Faults, GlobMatchesWholePath) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool match;
+    } cases[] = {
+        {"/rest/*", "/rest/lawyer/search", true}, {"/rest/*/search", "/rest/court/search", true},
+        {"/rest/search", "/rest/search/report/x", false}, {"*report*", "/rest/search/report/abc", true},
+        {"/member/token", "/member/tokens", false}, {"*", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(globMatch(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
+}
+
+TEST(Faults, ProbabilityZeroNeverFires) {
+    std::vector<FaultRule> rules;
+    std::string error;
+    ASSERT_TRUE(parseFaults("/x:status=500@0", rules, error));
+    FaultInjector never(rules, 1);
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(never.pick("/x"));
+}
+
+TEST(JudgmentIdentifier, RoundTripsAndRejectsForgeries) {
+    for (uint32_t id : {1u, 2u, 399u, 1000000u}) {
+        uint32_t back = 0;
+        const std::string text = judgmentIdentifier(id);
+        ASSERT_EQ(text.size(), 12u);
+        ASSERT_TRUE(parseJudgmentIdentifier(text, back));
+        EXPECT_EQ(back, id);
+    }
+    std::string tampered = judgmentIdentifier(7);
+    tampered[3] = tampered[3] == 'a' ? 'b' : 'a';
+    uint32_t id = 0;
+    EXPECT_FALSE(parseJudgmentIdentifier(tampered, id));
+    for (const char* bad : {"", "1", "zzzzzzzzzzzz", "0123456789abcdef", "../etc/passwd"})
+        EXPECT_FALSE(parseJudgmentIdentifier(bad, id)) << bad;
+}
+
+TEST(Utf8, AcceptsTextAndRejectsBrokenBytes) {
+    EXPECT_TRUE(validUtf8("律师 lawyer 123"));
+    EXPECT_TRUE(validUtf8(""));
+    for (std::string bad : {std::string("\xFF"), std::string("\xC0\xAF"), std::string("\xE5\xBE"),
+                            std::string("\xED\xA0\x80"), std::string("a\0b", 3)})
+        EXPECT_FALSE(validUtf8(bad));
+}
+
+TEST(RequestLog, MasksSecretsAndListsRepeatedKeys) {
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/member/signup/account/finish";
+    req.params.emplace("password", "hunter2hunter2");
+    req.params.emplace("cause", "a");
+    req.params.emplace("cause", "b");
+    req.headers.emplace("Cookie", "JSESSIONID=ABC123;SPRING_SECURITY_REMEMBER_ME_COOKIE=zzz;");
+    req.body = R"({"token":"t0k3n","comfirm":"hunter2hunter2","identity":"firm","nested":{"password":"p"}})";
+    const json rec = requestRecord(req, 200);
+    const std::string text = rec.dump();
+    for (const char* secret : {"hunter2", "t0k3n", "ABC123", "zzz"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(rec["query"]["password"], "***");
+    EXPECT_EQ(rec["query"]["cause"], json::array({"a", "b"}));
+    EXPECT_EQ(rec["body"]["token"], "***");
+    EXPECT_EQ(rec["body"]["nested"]["password"], "***");
+    EXPECT_EQ(rec["body"]["identity"], "firm");
+    EXPECT_EQ(rec["cookies"], json::array({"JSESSIONID", "SPRING_SECURITY_REMEMBER_ME_COOKIE"}));
+    EXPECT_EQ(rec["status"], 200);
+}
+
+// The data set stored in SQLite and read back answers exactly as the freshly
+// generated one; two generations from one seed are identical.
+TEST(Dataset, StoredAndReloadedAnswersMatchGenerated) {
+    const auto path = std::filesystem::temp_directory_path() / ("legal-demo-unit-" + std::to_string(getpid()) + ".sqlite");
+    std::filesystem::remove(path);
+    Dataset generated, again, loaded;
+    generateDataset(generated, 7, "small");
+    generateDataset(again, 7, "small");
+    generated.buildIndexes();
+    again.buildIndexes();
+    {
+        Db db(path.string());
+        createSchema(db);
+        saveDataset(db, generated);
+        uint64_t seed = 0;
+        std::string scale;
+        ASSERT_TRUE(storedIdentity(db, seed, scale));
+        EXPECT_EQ(seed, 7u);
+        EXPECT_EQ(scale, "small");
+        loadDataset(db, loaded);
+        loaded.buildIndexes();
+    }
+    std::filesystem::remove(path);
+    Catalog a(generated), b(again), c(loaded);
+    const Params none;
+    for (int k = 0; k < kKinds; ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        EXPECT_EQ(a.entitySearch(kind, none), b.entitySearch(kind, none));
+        EXPECT_EQ(a.entitySearch(kind, none), c.entitySearch(kind, none));
+        EXPECT_EQ(a.rel(kind, "1"), c.rel(kind, "1"));
+    }
+    EXPECT_EQ(a.judgmentSearch(none), c.judgmentSearch(none));
+    ASSERT_EQ(generated.posts.size(), loaded.posts.size());
+    EXPECT_EQ(generated.posts[3].tags, loaded.posts[3].tags);
+}
+
+TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
+    Dataset ds;
+    generateDataset(ds, 1, "small");
+    ds.buildIndexes();
+    Catalog cat(ds);
+    const char* blocks[] = {"clientData", "causeData", "levelData", "yearlyData", "lawfirmData", "lawyerData",
+                            "courtData", "judgeData"};
+    for (int k = 0; k < kKinds; ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        for (const char* block : blocks) {
+            bool filled = false, present = false;
+            for (uint32_t id = 1; id <= ds.entityCount(kind) && !filled; ++id) {
+                const json rel = cat.rel(kind, std::to_string(id));
+                if (!rel.contains(block)) continue;
+                present = true;
+                filled = !rel[block]["list"].empty();
+            }
+            if (present) EXPECT_TRUE(filled) << kindWord(kind) << " " << block;
+        }
+    }
+}
