@@ -26,6 +26,8 @@ App::App(const Options& options) {
     serverApiUrl = origin + "/rest";
     debugable = options.debugable;
     guidePages = 4;
+    // Web views follow the service's own pages only (and the app's page files).
+    engine::setWebAllowedPrefixes({serverUrl});
 }
 
 App::~App() = default;

@@ -118,6 +118,12 @@ bool anyTextContains(const std::string& part) {
         const std::string t = shownText(o);
         if (!t.empty() && t.find(part) != std::string::npos && onScreen(o)) found = true;
     });
+    // The text of loaded web pages shows too.
+    if (!found)
+        for (auto& w : rt().webViews)
+            if (auto v = w.lock())
+                if (!v->removed() && v->impl().effectivelyVisible() && v->pageText().find(part) != std::string::npos)
+                    found = true;
     if (!found && alertShowing()) {
         auto a = currentAlert();
         found = a.title.find(part) != std::string::npos || a.message.find(part) != std::string::npos;
@@ -258,10 +264,10 @@ private:
         int quiet = 0;
         while (waited < 60000 && real.elapsed() < 60000) {
             const bool busy = http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() ||
-                              rt_.scrolling();
+                              rt_.scrolling() || webLoading();
             quiet = busy ? 0 : quiet + 1;
             if (quiet >= 3) return {};
-            if (http().inFlight() > 0) rt_.processEvents(5);
+            if (http().inFlight() > 0 || webLoading()) rt_.processEvents(5);
             rt_.step(1000.0 / 30);
             waited += 1000.0 / 30;
         }

@@ -7,6 +7,8 @@
 #include <engine/platform.h>
 
 #include <QGraphicsProxyWidget>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QWebEngineView>
@@ -19,6 +21,16 @@ using namespace detail;
 bool Runtime::screenshot(const std::string& file) const {
     auto& s = rt();
     syncNative();
+    // Web pages paint in their own process: give a shown one a moment of
+    // real time to put its latest frame on screen.
+    bool webShown = false;
+    for (auto& w : s.webViews)
+        if (auto v = w.lock()) webShown = webShown || (!v->removed() && v->impl().effectivelyVisible());
+    if (webShown) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     const auto& d = device();
     const double k = 2;  // screenshots at two pixels a unit
     QImage img(int(d.contentWidth * k), int(d.contentHeight * k), QImage::Format_ARGB32_Premultiplied);

@@ -196,6 +196,7 @@ void syncNative() {
         ++it;
     }
     syncWebViews();
+    updateStatusBar();
 }
 
 void updateKeyboard() {
@@ -328,7 +329,39 @@ void showNotice(const std::string& text) {
 }  // namespace detail
 
 namespace detail {
+// The simulator's status bar: carrier, clock and battery over the top of
+// the screen, as the phone draws it above the app.
+static GroupPtr g_statusBar;
+
+void updateStatusBar() {
+    const auto& d = device();
+    const bool show = !statusBarHidden() && d.statusBarHeight > 0;
+    if (!show) {
+        if (g_statusBar) { g_statusBar->removeSelf(); g_statusBar.reset(); }
+        return;
+    }
+    if (g_statusBar) return;
+    const double h = d.statusBarHeight, W = d.contentWidth;
+    g_statusBar = Group::make(&systemLayer());
+    g_statusBar->setName("statusBar");
+    g_statusBar->toBack();
+    const Color ink = Color::gray(0.1f);
+    auto carrier = Text::make(g_statusBar, {.text = "中国移动 4G",
+                                           .font = Font::regular(11), .color = ink});
+    carrier->setAnchor(0, 0.5);
+    carrier->setPosition(6, h / 2);
+    Text::make(g_statusBar, {.text = "9:41", .x = W / 2, .y = h / 2, .font = Font::boldFont(12), .color = ink});
+    auto pct = Text::make(g_statusBar, {.text = "100%", .font = Font::regular(11), .color = ink});
+    pct->setAnchor(1, 0.5);
+    pct->setPosition(W - 32, h / 2);
+    Rect::make(g_statusBar, {.x = W - 17, .y = h / 2, .width = 22, .height = 10, .fill = Color{0, 0, 0, 0},
+                             .cornerRadius = 2.5, .stroke = {1, ink, {}}});
+    Rect::make(g_statusBar, {.x = W - 17, .y = h / 2, .width = 18, .height = 6, .fill = ink, .cornerRadius = 1});
+    Rect::make(g_statusBar, {.x = W - 4.5, .y = h / 2, .width = 2, .height = 4, .fill = ink});
+}
+
 void resetNative() {
+    g_statusBar.reset();
     closeAlert();
     setActivityIndicator(false);
     rt().fields.clear();

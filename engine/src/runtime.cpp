@@ -365,7 +365,7 @@ void Runtime::step(double ms) {
         QElapsedTimer waited;
         waited.start();
         processEvents();
-        while (http().inFlight() > 0 && waited.elapsed() < 25) processEvents(5);
+        while ((http().inFlight() > 0 || webLoading()) && waited.elapsed() < 25) processEvents(5);
         clock().frame(dt);
         left -= dt;
     }

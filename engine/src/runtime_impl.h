@@ -57,8 +57,10 @@ void syncNative();       // place native widgets over their groups
 void updateKeyboard();   // draw or hide the simulator keyboard
 QGraphicsView* view();
 void syncWebViews();
+bool webLoading();  // a web view is loading a page
 bool systemLayerBlocks();
 void resetNative();
+void updateStatusBar();
 int& scrollersMoving();  // an alert or the activity indicator takes every touch
 std::shared_ptr<engine::TimerHandle>& spinnerTimer();
 

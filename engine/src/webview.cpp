@@ -110,9 +110,15 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
     if (o.transparent) page->setBackgroundColor(Qt::transparent);
     QObject::connect(page, &QWebEnginePage::loadStarted, v, [wi] { wi->isLoading = true; });
     QObject::connect(page, &QWebEnginePage::loadFinished, v, [wi, page](bool ok) {
-        wi->isLoading = false;
         wi->current = page->url().toString().toStdString();
-        page->toPlainText([wi](const QString& t) { wi->text = t.toStdString(); });
+        // The page's text comes back asynchronously; the view counts as
+        // loading until it is in, so a flow sees the page it waited for.
+        QPointer<QWebEnginePage> guard(page);
+        page->toPlainText([wi, guard](const QString& t) {
+            if (!guard) return;
+            wi->text = t.toStdString();
+            wi->isLoading = false;
+        });
         if (ok) {
             if (wi->onLoaded) { auto cb = wi->onLoaded; cb(wi->current); }
         } else if (wi->onError) {
@@ -133,11 +139,15 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
 
 void WebView::request(const std::string& url) {
     auto& wi = static_cast<WebImpl&>(*impl_);
-    if (wi.view) wi.view->load(QUrl(QString::fromStdString(url)));
+    if (!wi.view) return;
+    wi.isLoading = true;
+    wi.view->load(QUrl(QString::fromStdString(url)));
 }
 void WebView::requestFile(const std::string& path) {
     auto& wi = static_cast<WebImpl&>(*impl_);
-    if (wi.view) wi.view->load(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!wi.view) return;
+    wi.isLoading = true;
+    wi.view->load(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 void WebView::onRequest(std::function<void(const WebRequestEvent&)> fn) { static_cast<WebImpl&>(*impl_).onRequest = std::move(fn); }
 void WebView::onLoaded(std::function<void(const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onLoaded = std::move(fn); }
@@ -149,6 +159,15 @@ void WebView::runScript(const std::string& js) {
     auto& wi = static_cast<WebImpl&>(*impl_);
     if (wi.view) wi.view->page()->runJavaScript(QString::fromStdString(js));
 }
+
+namespace detail {
+bool webLoading() {
+    for (auto& w : rt().webViews)
+        if (auto v = w.lock())
+            if (!v->removed() && v->loading()) return true;
+    return false;
+}
+}  // namespace detail
 
 std::vector<std::shared_ptr<WebView>> Runtime::webViews() const {
     std::vector<std::shared_ptr<WebView>> out;
