@@ -5,6 +5,7 @@
 #include <engine/runtime.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,7 @@ namespace {
 struct Arguments {
     std::string flow, origin, requestLog, documents, device = "iphone6";
     bool debug = false;
+    bool probeFirstFrame = false;  // benchmarks: draw the launch cover once and exit
 };
 
 void usage() {
@@ -43,6 +45,7 @@ bool parse(int argc, char** argv, Arguments& a) {
         else if (k == "--documents") { if (!value(a.documents)) return false; }
         else if (k == "--device") { if (!value(a.device)) return false; }
         else if (k == "--debug") a.debug = true;
+        else if (k == "--probe-first-frame") a.probeFirstFrame = true;
         else if (k == "--help" || k == "-h") return false;
         else if (k.rfind("-platform", 0) == 0 || k.rfind("--platform", 0) == 0) { ++i; }  // Qt's own
         else { std::cerr << "unknown option " << k << "\n"; return false; }
@@ -64,6 +67,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool flow = !args.flow.empty();
+    if (args.probeFirstFrame) {
+        // Start-up as in the product, up to the first drawn frame of the
+        // launch cover; the figure is read by the start-up benchmark.
+        engine::RuntimeOptions probe;
+        probe.device = args.device;
+        probe.headless = true;
+        probe.steppedClock = true;
+        probe.memoryKeychain = true;
+        probe.background = config::background;
+        engine::Runtime runtime(argc, argv, probe);
+        App app(App::Options{args.origin.empty() ? config::defaultOrigin : args.origin, false});
+        registerShellScenes(app);
+        registerScenes(app);
+        app.start();
+        runtime.drawFrame();
+        std::fputs("first-frame\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     engine::RuntimeOptions options;
     options.device = args.device;
     options.headless = flow;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
@@ -297,8 +298,9 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     QObject::connect(s->frameTimer, &QTimer::timeout, [s] {
         auto& ck = clock();
         const double nowReal = realClock().elapsed();
+        // App time follows real time, also across a sleep until a timer.
         double dt = nowReal - s->lastFrameAt;
-        if (dt < 0 || dt > 250) dt = 1000.0 / s->options.fps;
+        if (dt < 0) dt = 0;
         s->lastFrameAt = nowReal;
         ck.frame(dt);
         if (!ck.busy()) {
@@ -351,7 +353,13 @@ int Runtime::exec() {
 }
 
 void Runtime::processEvents(int waitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(0, waitMs));
+    if (waitMs > 0) {
+        // Wait the whole time, handling events as they come (sleeping when none do).
+        QEventLoop loop;
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
 }
 
