@@ -448,6 +448,7 @@ void TextField::setFontSize(double size) {
     fi.fontSize = size;
     fi.applyFont();
 }
+double TextField::fontSize() const { return static_cast<FieldImpl&>(*impl_).fontSize; }
 void TextField::fitHeightToFont() {
     auto& fi = static_cast<FieldImpl&>(*impl_);
     Size s = measureText("律师", Font::regular(fi.fontSize > 0 ? fi.fontSize : 14));

@@ -38,6 +38,7 @@ public:
     void setText(const std::string& t);
     std::string placeholder() const;
     void setFontSize(double size);
+    double fontSize() const;  // 0: the platform's default
     // Fits the field's height to its font.
     void fitHeightToFont();
     void setListener(std::function<void(const FieldEvent&)> fn);
