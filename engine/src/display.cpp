@@ -108,8 +108,9 @@ protected:
         if (src.isNull()) return;
         QImage out = src.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         // The mask is centred on the object's origin, in device pixels.
-        const QTransform world = painter->worldTransform();
-        const QTransform objToDevice = impl->item->sceneTransform() * world;
+        // While an effect draws, the painter maps the item's own coordinates
+        // to the device.
+        const QTransform objToDevice = painter->worldTransform();
         const double mw = mask_.width() * sx_, mh = mask_.height() * sy_;
         // Origin of the object: for groups (0,0); for others the reference point.
         QPointF origin = impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);

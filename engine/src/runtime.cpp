@@ -270,6 +270,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     s->scene->addItem(sysRaw->item);
     sysRaw->item->setZValue(20);
 
+    installAccessibility();
     s->view = new SimView(s->scene.get());
     s->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     s->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

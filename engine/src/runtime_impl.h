@@ -61,6 +61,7 @@ bool webLoading();  // a web view is loading a page
 bool systemLayerBlocks();
 void resetNative();
 void updateStatusBar();
+void installAccessibility();
 int& scrollersMoving();  // an alert or the activity indicator takes every touch
 std::shared_ptr<engine::TimerHandle>& spinnerTimer();
 
