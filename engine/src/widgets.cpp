@@ -319,6 +319,43 @@ struct Scroller {
             }
         }, 0);
     }
+    // What a touch on the view became.
+    enum class Gesture { Pressed, StartedDrag, Dragging, Tapped, Released, Still };
+    bool dragging = false;
+    // Turns the touches of a scrolling view into scrolling: a touch that moves
+    // more than 8 units drags the content, one that does not is a tap.
+    Gesture touch(const TouchEvent& e) {
+        switch (e.phase) {
+        case TouchEvent::Phase::Began:
+            dragging = false;
+            began(e.y);
+            return Gesture::Pressed;
+        case TouchEvent::Phase::Moved:
+            if (!dragging && std::abs(e.y - e.yStart) > 8) {
+                dragging = true;
+                lastY = e.y;
+                return Gesture::StartedDrag;
+            }
+            if (dragging) {
+                drag(e.y);
+                return Gesture::Dragging;
+            }
+            return Gesture::Still;
+        case TouchEvent::Phase::Ended:
+        case TouchEvent::Phase::Cancelled: {
+            const bool wasDragging = dragging;
+            dragging = false;
+            if (wasDragging) {
+                released();
+                return Gesture::Released;
+            }
+            if (offset > 0 || offset < minOffset()) settle();
+            else fire(ScrollEvent::Phase::Ended);
+            return e.phase == TouchEvent::Phase::Ended ? Gesture::Tapped : Gesture::Released;
+        }
+        }
+        return Gesture::Still;
+    }
     void scrollTo(double o, double time) {
         stop();
         o = std::clamp(o, minOffset(), 0.0);
@@ -332,6 +369,23 @@ struct Scroller {
         }, 0);
     }
 };
+
+// Frames a scrolling view: placed by its top-left corner, clipped to its size,
+// a background that takes touches, and the content group at its top-left.
+GroupPtr frameScrolling(Group& view, double left, double top, double w, double h, bool hideBackground, Color fill,
+                        Scroller& sc, bool bounce, std::function<void(const ScrollEvent&)> listener) {
+    view.impl().scrollContainer = true;
+    view.setPosition(left + w / 2, top + h / 2);
+    view.setClip(w, h);
+    auto bg = Rect::make(&view, {.width = w, .height = h, .fill = hideBackground ? Color{0, 0, 0, 0} : fill});
+    bg->setHitTestable(true);
+    auto content = Group::make(&view);
+    content->setPosition(-w / 2, -h / 2);
+    sc.viewH = h;
+    sc.bounce = bounce;
+    sc.listener = std::move(listener);
+    return content;
+}
 
 }  // namespace
 
@@ -349,8 +403,6 @@ struct TableView::State {
     GroupPtr content;
     Scroller scroller;
     int pressed = -1;
-    bool dragging = false;
-    std::weak_ptr<TableView> self;
 
     int rowAt(double localY) const {
         // Binary search over row tops.
@@ -421,63 +473,38 @@ std::shared_ptr<TableView> TableView::make(Group* parent, TableViewOptions o) {
     auto st = std::make_shared<State>();
     tv->state_ = st;
     st->o = o;
-    st->self = tv;
-    tv->impl().scrollContainer = true;
-    tv->setPosition(o.left + o.width / 2, o.top + o.height / 2);
-    tv->setClip(o.width, o.height);
-    auto bg = Rect::make(tv.get(), {.width = o.width, .height = o.height,
-                                    .fill = o.hideBackground ? Color{0, 0, 0, 0} : o.background});
-    bg->setHitTestable(true);
-    st->content = Group::make(tv.get());
-    st->content->setPosition(-o.width / 2, -o.height / 2);
-    st->scroller.viewH = o.height;
-    st->scroller.bounce = o.isBounceEnabled;
-    st->scroller.listener = o.listener;
+    st->content = frameScrolling(*tv, o.left, o.top, o.width, o.height, o.hideBackground, o.background, st->scroller,
+                                 o.isBounceEnabled, o.listener);
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->layout(); };
     std::weak_ptr<State> ws = st;
     tv->onTouch([ws](const TouchEvent& e) {
         auto s = ws.lock();
         if (!s) return false;
-        auto self = s->self.lock();
-        if (!self) return false;
-        switch (e.phase) {
-        case TouchEvent::Phase::Began: {
-            s->dragging = false;
-            s->scroller.began(e.y);
+        using G = Scroller::Gesture;
+        switch (s->scroller.touch(e)) {
+        case G::Pressed: {
             Point local = s->content->contentToLocal(e.x, e.y);
             s->pressed = s->rowAt(local.y);
             s->highlight(s->pressed, true);
             s->rowTouch(RowTouchEvent::Phase::Press, s->pressed);
-            return true;
+            break;
         }
-        case TouchEvent::Phase::Moved:
-            if (!s->dragging && std::abs(e.y - e.yStart) > 8) {
-                s->dragging = true;
-                s->highlight(s->pressed, false);
-                s->rowTouch(RowTouchEvent::Phase::Cancelled, s->pressed);
-                s->pressed = -1;
-                s->scroller.lastY = e.y;
-            }
-            if (s->dragging) s->scroller.drag(e.y);
-            return true;
-        case TouchEvent::Phase::Ended:
-            if (!s->dragging) {
-                s->highlight(s->pressed, false);
-                s->rowTouch(RowTouchEvent::Phase::Release, s->pressed);
-                s->pressed = -1;
-                s->scroller.fire(ScrollEvent::Phase::Ended);
-            } else {
-                s->scroller.released();
-            }
-            s->dragging = false;
-            return true;
-        case TouchEvent::Phase::Cancelled:
+        case G::StartedDrag:
+            s->highlight(s->pressed, false);
+            s->rowTouch(RowTouchEvent::Phase::Cancelled, s->pressed);
+            s->pressed = -1;
+            break;
+        case G::Tapped:
+            s->highlight(s->pressed, false);
+            s->rowTouch(RowTouchEvent::Phase::Release, s->pressed);
+            s->pressed = -1;
+            break;
+        case G::Released:
             s->highlight(s->pressed, false);
             s->pressed = -1;
-            s->dragging = false;
-            s->scroller.settle();
-            return true;
+            break;
+        default: break;
         }
         return true;
     });
@@ -533,22 +560,15 @@ struct ScrollView::State {
     GroupPtr content;
     Scroller scroller;
     double fixedHeight = 0;
-    bool dragging = false;
+    // The scroll height: the lowest bottom edge of the content, measured on
+    // screen relative to the content's top so that groups count too.
     void measure() {
         if (fixedHeight > 0) { scroller.contentH = fixedHeight; return; }
+        const double top = content->localToContent(0, 0).y;
+        const double sy = std::max(1e-9, content->yScale());
         double maxY = 0;
-        for (auto& c : content->children()) {
-            if (!c->visible()) continue;
-            auto& ci = c->impl();
-            const double bottom = ci.isGroup ? (c->contentBounds().yMax - content->contentBounds().yMin + 0)
-                                             : ci.y + (1 - ci.ay) * ci.h * ci.sy;
-            if (ci.isGroup) {
-                Point top = content->localToContent(0, 0);
-                maxY = std::max(maxY, c->contentBounds().yMax - top.y);
-            } else {
-                maxY = std::max(maxY, bottom);
-            }
-        }
+        for (auto& c : content->children())
+            if (c->visible()) maxY = std::max(maxY, (c->contentBounds().yMax - top) / sy);
         scroller.contentH = maxY;
     }
 };
@@ -558,43 +578,16 @@ std::shared_ptr<ScrollView> ScrollView::make(Group* parent, ScrollViewOptions o)
     auto st = std::make_shared<State>();
     sv->state_ = st;
     st->o = o;
-    sv->impl().scrollContainer = true;
-    sv->setPosition(o.left + o.width / 2, o.top + o.height / 2);
-    sv->setClip(o.width, o.height);
-    auto bg = Rect::make(sv.get(), {.width = o.width, .height = o.height,
-                                    .fill = o.hideBackground ? Color{0, 0, 0, 0} : o.background});
-    bg->setHitTestable(true);
-    st->content = Group::make(sv.get());
-    st->content->setPosition(-o.width / 2, -o.height / 2);
-    st->scroller.viewH = o.height;
-    st->scroller.bounce = o.isBounceEnabled;
-    st->scroller.listener = o.listener;
+    st->content = frameScrolling(*sv, o.left, o.top, o.width, o.height, o.hideBackground, o.background, st->scroller,
+                                 o.isBounceEnabled, o.listener);
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->content->setY(-raw->o.height / 2 + raw->scroller.offset); };
     std::weak_ptr<State> ws = st;
     sv->onTouch([ws](const TouchEvent& e) {
         auto s = ws.lock();
         if (!s || s->o.verticalScrollDisabled) return false;
-        switch (e.phase) {
-        case TouchEvent::Phase::Began:
-            s->measure();
-            s->dragging = false;
-            s->scroller.began(e.y);
-            return true;
-        case TouchEvent::Phase::Moved:
-            if (!s->dragging && std::abs(e.y - e.yStart) > 8) {
-                s->dragging = true;
-                s->scroller.lastY = e.y;
-            }
-            if (s->dragging) s->scroller.drag(e.y);
-            return true;
-        case TouchEvent::Phase::Ended:
-        case TouchEvent::Phase::Cancelled:
-            if (s->dragging) s->scroller.released();
-            else s->scroller.fire(ScrollEvent::Phase::Ended);
-            s->dragging = false;
-            return true;
-        }
+        if (e.phase == TouchEvent::Phase::Began) s->measure();
+        s->scroller.touch(e);
         return true;
     });
     return sv;
