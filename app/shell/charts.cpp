@@ -1,0 +1,415 @@
+#include "shell/charts.h"
+
+#include <engine/platform.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <numbers>
+
+#include "App.h"
+#include "lib/drawKit.h"
+
+using nlohmann::json;
+
+namespace shell {
+
+namespace {
+
+constexpr double kPieRadius = 80;
+constexpr double kGridSpan = 200;  // five steps between six grid lines
+
+const engine::Color kPalette[] = {engine::Color::rgb(0, 112, 218), engine::Color::rgb(86, 160, 231),
+                                  engine::Color::rgb(101, 169, 232), engine::Color::rgb(153, 198, 240),
+                                  engine::Color::rgb(148, 195, 239)};
+
+const char* textOf(const json& row, const char* key) {
+    auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get_ref<const std::string&>().c_str() : nullptr;
+}
+
+bool hasValue(const json& row, const char* key) {
+    auto it = row.find(key);
+    return it != row.end() && !it->is_null();
+}
+
+std::shared_ptr<engine::Text> placeText(engine::Group& g, const std::string& text, const engine::Font& font,
+                                        const engine::Color& color, double width = 0,
+                                        engine::Align align = engine::Align::Left) {
+    auto t = engine::Text::make(&g, {.text = text, .font = font, .width = width, .align = align, .color = color});
+    t->setAnchor(0, 0);
+    return t;
+}
+
+void underline(engine::Group& g, const engine::Text& t, const engine::Color& color) {
+    const double y = t.y() + t.height() - 0.5;
+    engine::Line::make(&g, {.points = {{t.x(), y}, {t.x() + t.width(), y}}, .color = color, .width = 1});
+}
+
+// Puts a white band across the content width behind everything in `g`.
+void whiteBackground(engine::Group& g, double top, double bottom, double contentWidth) {
+    auto bg = engine::Rect::make(&g, {.width = contentWidth, .height = bottom - top});
+    bg->setAnchor(0, 0);
+    bg->setPosition(0, top);
+    bg->toBack();
+}
+
+}  // namespace
+
+void drawSeparator(engine::Group& g, double y) {
+    const double W = engine::device().contentWidth;
+    engine::Line::make(&g, {.points = {{5, y}, {W - 10, y}}, .color = engine::Color::gray(0.85), .width = 1});
+}
+
+engine::Color pieColor(std::size_t index) { return kPalette[index % 5]; }
+
+double setYIntRange(double yInt) {
+    static constexpr double ladder[] = {2,    5,    10,   50,   100,  200,  250,   500,
+                                        1000, 2000, 5000, 6000, 7500, 10000, 15000, 20000};
+    for (double v : ladder)
+        if (v > yInt) return v;
+    return yInt;
+}
+
+BarLayout barLayout(double contentWidth, double labelWidth, std::size_t bars, double max) {
+    BarLayout l;
+    l.step = setYIntRange(max / 5);
+    l.axisX = 10 + labelWidth + 5;
+    if (bars == 0) return l;
+    const double n = static_cast<double>(bars);
+    l.slotWidth = (contentWidth - 20 - labelWidth - 5 - 10 * (n + 1)) / n;
+    for (std::size_t i = 1; i <= bars; ++i) l.centres.push_back(l.axisX + 10.0 * i + l.slotWidth * (i - 0.5));
+    return l;
+}
+
+double barHeight(double count, double step) { return step > 0 ? kGridSpan * count / (5 * step) : 0; }
+
+std::vector<double> piePercentages(const std::vector<double>& counts, double total) {
+    std::vector<double> out;
+    // No total, nothing to measure against: no slice is drawn (the remainder
+    // rule would otherwise give the last item the whole ring).
+    if (!(total > 0)) return out;
+    double remainder = 100;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        double p;
+        if (i + 1 == counts.size()) {
+            p = remainder;
+        } else {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.2f", App::round(counts[i] / total * 100, 2));
+            p = std::strtod(buf, nullptr);
+        }
+        remainder -= p;
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::string percentText(double p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f%%", p);
+    return buf;
+}
+
+Quadrant quadrantOf(double theta) {
+    if (theta < 90) return Quadrant::UpperRight;
+    if (theta < 180) return Quadrant::LowerRight;
+    if (theta < 270) return Quadrant::LowerLeft;
+    return Quadrant::UpperLeft;
+}
+
+PieTextBoxes placePieTexts(engine::Point c, double radius, double theta, engine::Size pct, engine::Size lab,
+                           const std::vector<engine::Bounds>& placed) {
+    const double rad = theta * std::numbers::pi / 180;
+    const double dx = radius * std::abs(std::sin(rad)), dy = radius * std::abs(std::cos(rad));
+    auto box = [](double x, double y, engine::Size s) { return engine::Bounds{x, y, x + s.width, y + s.height}; };
+    PieTextBoxes b;
+    switch (quadrantOf(theta)) {
+        case Quadrant::UpperRight:
+            b.percentage = box(c.x + dx, c.y - dy - pct.height, pct);
+            b.label = box(b.percentage.xMin, b.percentage.yMin - lab.height, lab);
+            break;
+        case Quadrant::LowerRight:
+            b.percentage = box(c.x + dx, c.y + dy, pct);
+            b.label = box(b.percentage.xMin, b.percentage.yMax, lab);
+            break;
+        case Quadrant::LowerLeft:
+            b.percentage = box(c.x - dx - pct.width, c.y + dy, pct);
+            b.label = box(b.percentage.xMax - lab.width, b.percentage.yMax, lab);
+            break;
+        case Quadrant::UpperLeft:
+            b.percentage = box(c.x - dx - pct.width, c.y - dy - pct.height, pct);
+            b.label = box(b.percentage.xMax - lab.width, b.percentage.yMin - lab.height, lab);
+            break;
+    }
+    auto moveTo = [](engine::Bounds& r, double left) {
+        const double w = r.width();
+        r.xMin = left;
+        r.xMax = left + w;
+    };
+    for (const auto& p : placed) {
+        if (!b.percentage.intersects(p)) continue;
+        moveTo(b.percentage, p.xMax + 5);
+        moveTo(b.label, b.percentage.xMax - b.label.width());
+    }
+    for (const auto& p : placed) {
+        if (b.label.intersects(p)) moveTo(b.label, p.xMax + 5);
+    }
+    return b;
+}
+
+std::size_t rowsShown(const std::string& title, std::size_t rows) {
+    return title == "案由" ? std::min<std::size_t>(rows, 3) : rows;
+}
+
+std::optional<ProfileLink> nameLink(const json& row) {
+    const char* key = textOf(row, "key");
+    if (!key) return std::nullopt;
+    const std::string kind = key;
+    if (kind != "judge" && kind != "lawfirm" && kind != "corporate" && kind != "court" && kind != "lawyer")
+        return std::nullopt;
+    if (hasValue(row, "id")) return ProfileLink{kind, json{{"id", row["id"]}}};
+    if (!hasValue(row, "name")) return std::nullopt;
+    json params{{"name", row["name"]}};
+    // A judge's court and a lawyer's firm travel in the row's `lawfirm`.
+    if ((kind == "judge" || kind == "lawyer") && hasValue(row, "lawfirm"))
+        params[kind == "judge" ? "court" : "lawfirm"] = row["lawfirm"];
+    return ProfileLink{kind, std::move(params)};
+}
+
+std::optional<std::string> secondaryText(const json& row) {
+    const char* key = textOf(row, "key");
+    if (!key) return std::nullopt;
+    const std::string kind = key;
+    const char* field = kind == "lawyer" || kind == "lawfirm" ? "lawfirm" : kind == "judge" ? "court" : nullptr;
+    if (!field || !hasValue(row, field)) return std::nullopt;
+    return valueText(row[field]);
+}
+
+std::optional<ProfileLink> secondaryLink(const json& row) {
+    const char* key = textOf(row, "key");
+    if (!key) return std::nullopt;
+    const std::string kind = key;
+    if (kind == "lawyer" && hasValue(row, "lawfirm")) return ProfileLink{"lawfirm", json{{"id", row["lawfirm"]}}};
+    if (kind == "judge" && hasValue(row, "court")) return ProfileLink{"court", json{{"id", row["court"]}}};
+    return std::nullopt;
+}
+
+json reportLinkParams(const ReportParams& r, const json& row) {
+    json p{{"id", r.id}, {"baseType", r.baseType}, {"name", r.name}};
+    if (hasValue(row, "name")) p["rel"] = row["name"];
+    if (r.relType) p["relType"] = *r.relType;
+    if (hasValue(row, "key")) p["key"] = row["key"];
+    if (hasValue(row, "id")) p["relId"] = row["id"];
+    return p;
+}
+
+std::string numberText(double v) {
+    char buf[64];
+    if (std::isfinite(v) && v == std::floor(v) && std::abs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    } else {
+        std::snprintf(buf, sizeof buf, "%g", v);
+    }
+    return buf;
+}
+
+std::string valueText(const json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number()) return numberText(v.get<double>());
+    if (v.is_null()) return {};
+    return v.dump();
+}
+
+std::string statisticsTimeText(std::optional<double> timeMs) {
+    std::string text = "数据统计时间：";
+    if (!timeMs) return text;
+    const std::time_t t = static_cast<std::time_t>(std::floor(*timeMs / 1000));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &local);
+    return text + buf;
+}
+
+// ---- drawing ------------------------------------------------------------------
+
+namespace {
+
+double drawBars(double viewTop, engine::Group& g, const BarChartData& bar, double W) {
+    const engine::Font axisFont = engine::Font::regular(12);
+    const engine::Size probe = engine::measureText("99999", axisFont);
+    const BarLayout l = barLayout(W, probe.width, bar.data.size(), bar.max);
+    viewTop += 20;
+    const double top = viewTop, bottom = top + kGridSpan;
+    for (int i = 1; i <= 6; ++i) {
+        const double y = top + 40.0 * (i - 1);
+        engine::Line::make(&g, {.points = {{l.axisX, y}, {W - 10, y}}, .color = kGridGrey, .width = 1});
+        auto label = engine::Text::make(&g, {.text = numberText(l.step * (6 - i)), .font = axisFont,
+                                             .color = kChartGrey});
+        label->setPosition(10 + probe.width / 2, y);
+    }
+    engine::Line::make(&g, {.points = {{l.axisX, top}, {l.axisX, bottom}}, .color = kGridGrey, .width = 1});
+    for (std::size_t i = 0; i < bar.data.size(); ++i) {
+        const double x = l.centres[i];
+        auto label = engine::Text::make(&g, {.text = bar.data[i].label, .font = axisFont, .color = kChartGrey});
+        label->setPosition(x, bottom + probe.height / 2 + 5);
+        const double h = barHeight(bar.data[i].count, l.step);
+        if (h > 0) {
+            auto r = engine::Rect::make(&g, {.width = std::max(0.0, l.slotWidth - 10), .height = h,
+                                            .fill = pieColor(0)});
+            r->setPosition(x, bottom - h / 2);
+        }
+    }
+    return bottom + 5 + probe.height + 5;
+}
+
+double drawPie(double titleBottom, engine::Group& g, int sectionStart, const PieChartData& pie, double W) {
+    const engine::Font pctFont = engine::Font::boldFont(14), labelFont = engine::Font::regular(14);
+    const double h1 = engine::measureText("0", pctFont).height, h2 = engine::measureText("0", labelFont).height;
+
+    std::vector<double> counts;
+    for (const auto& item : pie.data) counts.push_back(item.count);
+    const std::vector<double> ps = piePercentages(counts, pie.total);
+    const bool anyDrawn = std::any_of(ps.begin(), ps.end(), [](double p) { return p >= 0.01; });
+    const engine::Point c{W / 2, titleBottom + 5 + (anyDrawn ? h1 + h2 : 2 * h1) + kPieRadius};
+
+    drawKit::PieData slices{.radius = kPieRadius, .values = {}};
+    std::vector<engine::Bounds> placed;
+    double drawnSum = 0;
+    std::shared_ptr<engine::Text> lastPct, lastLabel;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        const double p = ps[i];
+        if (p < 0.01) continue;
+        const engine::Color colour = pieColor(i);
+        slices.values.push_back({p, colour});
+        auto pct = placeText(g, percentText(p), pctFont, colour);
+        auto label = placeText(g, pie.data[i].label, labelFont, kChartGrey);
+        if (const auto& tap = pie.data[i].tap) {
+            pct->onTap(tap);
+            label->onTap(tap);
+        }
+        const double theta = 3.6 * (drawnSum + p / 2);
+        const PieTextBoxes b = placePieTexts(c, kPieRadius, theta, {pct->width(), pct->height()},
+                                             {label->width(), label->height()}, placed);
+        pct->setPosition(b.percentage.xMin, b.percentage.yMin);
+        label->setPosition(b.label.xMin, b.label.yMin);
+        drawnSum += p;
+        placed.push_back(b.percentage);
+        placed.push_back(b.label);
+        lastPct = pct;
+        lastLabel = label;
+    }
+    if (!slices.values.empty()) {
+        auto slicesGroup = drawKit::createPieChart(slices);
+        g.insert(sectionStart, slicesGroup);  // behind the rest of the section
+        slicesGroup->setPosition(c.x, c.y);
+    }
+    engine::Circle::make(&g, {.x = c.x, .y = c.y, .radius = 0.75 * kPieRadius, .fill = engine::Color::gray(1)});
+    double bottom = c.y + kPieRadius;
+    if (lastPct) bottom += lastPct->height() + lastLabel->height();
+    return bottom;
+}
+
+double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& content, const json& rows,
+                const std::function<void()>& moreFun, double W) {
+    const engine::Font countFont = engine::Font::boldFont(16), nameFont = engine::Font::regular(16);
+    const double countColumn = engine::measureText("88888", countFont).width;
+    const std::size_t shown = rowsShown(content.title, rows.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const json& row = rows[i];
+        if (!row.is_object()) continue;
+        const double top = viewTop + 5;
+        auto count = placeText(g, valueText(row.value("count", json())), countFont, kCountBlue);
+        count->setPosition(10 + countColumn - count->width(), top);
+        underline(g, *count, kCountBlue);
+        if (content.reportParams) {
+            const json params = reportLinkParams(*content.reportParams, row);
+            count->onTap([&app, params] {
+                app.updateHistory("hold", true, std::nullopt, app.getCurrentSceneName());
+                app.forwardTo("listReport", engine::Table::make(params));
+            });
+        }
+
+        // A name too long for the line wraps within it; its secondary text
+        // then goes on the lines below (no room beside it).
+        const double nameLeft = count->x() + count->width() + 5;
+        const double lineRoom = W - 10 - nameLeft;
+        const std::string nameText = valueText(row.value("name", json()));
+        const double natural = engine::measureText(nameText, nameFont).width;
+        auto name = placeText(g, nameText, nameFont, kChartGrey,
+                              natural > lineRoom ? lineRoom : 0);
+        name->setPosition(nameLeft, top);
+        underline(g, *name, kChartGrey);
+        if (auto link = nameLink(row)) {
+            name->onTap([&app, link = *link] { app.openProfileLink(link.kind, engine::Table::make(link.params)); });
+        }
+        double bottom = name->y() + name->height();
+
+        if (auto second = secondaryText(row)) {
+            double left = name->x() + name->width() + 5, y = top;
+            double width = W - 20 - count->width() - 10 - name->width();
+            if (width < 2 * nameFont.size) {
+                left = nameLeft;
+                y = bottom;
+                width = lineRoom;
+            }
+            auto text = placeText(g, *second, nameFont, kChartGrey, width);
+            text->setPosition(left, y);
+            if (auto link = secondaryLink(row)) {
+                text->onTap([&app, link = *link] { app.openProfileLink(link.kind, engine::Table::make(link.params)); });
+            }
+            bottom = std::max(bottom, text->y() + text->height());
+        }
+        viewTop = bottom;
+    }
+    if (shown == 0) return viewTop;
+    auto more = engine::Text::make(&g, {.text = "查看全部", .font = nameFont, .color = kMoreBlue});
+    more->setAnchor(0.5, 0);
+    more->setPosition(W / 2, viewTop + 10);
+    underline(g, *more, kMoreBlue);
+    more->onTap([moreFun] {
+        if (moreFun) moreFun();
+    });
+    return more->y() + more->height();
+}
+
+}  // namespace
+
+double createChart(App& app, double viewTop, engine::Group& g, const ChartContent& content,
+                   std::function<void()> moreFun) {
+    const double W = engine::device().contentWidth;
+    const int sectionStart = g.numChildren();
+
+    auto title = engine::Text::make(&g, {.text = content.title, .font = engine::Font::boldFont(16)});
+    title->setAnchor(0.5, 0);
+    title->setPosition(W / 2, viewTop + 10);
+    const double titleTop = title->y();
+    viewTop = titleTop + title->height();
+
+    if (content.bar) viewTop = drawBars(viewTop, g, *content.bar, W);
+    if (content.pie) viewTop = drawPie(viewTop, g, sectionStart, *content.pie, W);
+    if (content.list && content.list->is_array() && !content.list->empty())
+        viewTop = drawList(app, viewTop, g, content, *content.list, moreFun, W);
+
+    viewTop += 10;
+    whiteBackground(g, titleTop - 10, viewTop, W);
+    return viewTop;
+}
+
+double createChartTime(double viewTop, engine::Group& g, std::optional<double> time) {
+    const double W = engine::device().contentWidth;
+    drawSeparator(g, viewTop);
+    auto text = engine::Text::make(&g, {.text = statisticsTimeText(time), .font = engine::Font::regular(16),
+                                        .width = W - 10, .align = engine::Align::Center, .color = kChartGrey});
+    text->setAnchor(0.5, 0);
+    text->setPosition(W / 2, viewTop + 10);
+    const double top = text->y();
+    viewTop = top + text->height() + 10;
+    whiteBackground(g, top - 10, viewTop, W);
+    return viewTop;
+}
+
+}  // namespace shell
