@@ -41,7 +41,9 @@ bool Runtime::screenshot(const std::string& file) const {
     // views, then what lies above them (fields, the system layer).
     auto* nativeLayer = s.nativeLayer;
     auto* sysItem = s.system->impl().item;
-    nativeLayer->setVisible(false);
+    // Hidden by opacity: hiding the fields' proxies would take the focus
+    // away and end the editing the screenshot is meant to show.
+    nativeLayer->setOpacity(0);
     sysItem->setVisible(false);
     s.scene->render(&p, QRectF(0, 0, img.width(), img.height()), QRectF(0, 0, d.contentWidth, d.contentHeight));
     for (auto& w : s.webViews) {
@@ -57,7 +59,7 @@ bool Runtime::screenshot(const std::string& file) const {
         }
     }
     s.stage->impl().item->setVisible(false);
-    nativeLayer->setVisible(true);
+    nativeLayer->setOpacity(1);
     sysItem->setVisible(true);
     s.scene->setBackgroundBrush(Qt::NoBrush);
     s.scene->render(&p, QRectF(0, 0, img.width(), img.height()), QRectF(0, 0, d.contentWidth, d.contentHeight));
