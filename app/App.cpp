@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "shell/helpers.h"
+#include "shell/inputs.h"
 #include "shell/service.h"
 
 App::App() : App(Options{}) {}
@@ -28,6 +29,7 @@ App::App(const Options& options) {
     guidePages = 4;
     // Web views follow the service's own pages only (and the app's page files).
     engine::setWebAllowedPrefixes({serverUrl});
+    inputs_ = std::make_unique<shell::Inputs>(*this);
 }
 
 App::~App() = default;

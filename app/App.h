@@ -23,6 +23,8 @@
 #include "shell/api.h"
 #include "shell/navigation.h"
 
+namespace shell { class Inputs; }
+
 using shell::History;
 using shell::HistoryEntry;
 
@@ -103,6 +105,11 @@ public:
 
     InputHooks inputHooks;
 
+    // ---- text inputs (shell/inputs.cpp) -----------------------------------
+    // createInput, removeInput, reCreateInput, moveGroupForKeyboard and
+    // setAutocomplete with their keyboard and panel state; it fills inputHooks.
+    shell::Inputs& inputs() { return *inputs_; }
+
     // ---- API client (shell/api.cpp) ---------------------------------------
     using Callback = std::function<void(const nlohmann::json& result)>;
     using ErrorHandler = std::function<void(const nlohmann::json& result, std::optional<int> status)>;
@@ -179,6 +186,7 @@ private:
     void reportTransportFailure(const nlohmann::json& record, const ErrorHandler& errorHandler);
 
     shell::NetworkErrorLatch networkLatch_;
+    std::unique_ptr<shell::Inputs> inputs_;
     std::shared_ptr<engine::Image> launchCover_;
     // Callbacks scheduled on the engine hold a weak copy: nothing runs on a
     // destroyed App.

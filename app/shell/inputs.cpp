@@ -1,0 +1,342 @@
+#include "shell/inputs.h"
+
+#include <engine/clock.h>
+#include <engine/platform.h>
+
+#include <algorithm>
+
+#include "App.h"
+#include "shell/service.h"
+
+namespace shell {
+
+namespace {
+
+constexpr double kLiftTime = 300;
+constexpr double kRestoreWait = 200;
+constexpr double kRestoreTime = 200;
+constexpr double kCoverLinger = 500;
+constexpr double kPanelGap = 5;
+
+// Moves the whole drawing (the stage) to vertical offset `y`.
+engine::TweenHandle moveStage(double y, double time) {
+    engine::TweenOptions o;
+    o.y = y;
+    o.time = time;
+    return engine::tween(engine::stage().shared_from_this(), std::move(o));
+}
+
+}  // namespace
+
+InputList inputListOf(const std::any& inputInfo) {
+    if (const auto* list = std::any_cast<InputList>(&inputInfo)) return *list;
+    if (const auto* one = std::any_cast<InputPtr>(&inputInfo)) return *one ? InputList{*one} : InputList{};
+    if (const auto* shared = std::any_cast<std::shared_ptr<InputList>>(&inputInfo)) {
+        return *shared ? **shared : InputList{};
+    }
+    return {};
+}
+
+double keyboardLift(double fieldBottom, double contentHeight, double keyboardHeight, double margin) {
+    const double keyboardTop = contentHeight - keyboardHeight;
+    if (fieldBottom <= keyboardTop) return 0;
+    return fieldBottom - (keyboardTop - margin);
+}
+
+double suggestionRowHeight(double fieldWidth) {
+    return engine::measureText("律师事务所", engine::Font::regular(14), std::max(1.0, fieldWidth - 10)).height + 10;
+}
+
+Inputs::Inputs(App& app) : app_(app) {
+    std::weak_ptr<char> alive = alive_;
+    app_.inputHooks.restoreKeyboard = [this, alive] {
+        if (!alive.expired()) moveGroupForKeyboard(nullptr, true, fieldMargin);
+    };
+    app_.inputHooks.removeInput = [this, alive](const std::any& info) {
+        if (!alive.expired()) removeInput(inputListOf(info));
+    };
+    app_.inputHooks.reCreateInput = [this, alive](const std::any& info) {
+        if (!alive.expired()) reCreateInput(inputListOf(info));
+    };
+}
+
+Inputs::~Inputs() {
+    lift_.cancel();
+    if (keyboardTouch) keyboardTouch->removeSelf();
+    if (autocompletePanel) autocompletePanel->removeSelf();
+    // The next app starts with the drawing in place.
+    engine::stage().setY(0);
+}
+
+// ---- fields ----------------------------------------------------------------
+
+void Inputs::createInput(const InputPtr& info) {
+    if (!info) return;
+    engine::setKeyboardHeight(app_.keyboardHeight);
+    engine::FieldOptions o;
+    o.x = info->x;
+    o.y = info->y;
+    o.width = info->width;
+    o.height = info->height;
+    o.multiline = info->format == "box";
+    if (o.multiline) {
+        o.editable = !info->disable;
+    } else {
+        o.placeholder = info->hint;
+        if (!info->type.empty()) o.inputType = info->type;
+        if (!info->inputType.empty()) o.inputType = info->inputType;
+        o.secure = info->secure;
+    }
+    if (info->size) o.fontSize = *info->size;
+    if (!info->returnKey.empty()) o.returnKey = info->returnKey;
+    o.text = info->text;
+
+    auto field = engine::TextField::make(info->group ? info->group.get() : nullptr, o);
+    if (info->size && info->resizeHeight) field->fitHeightToFont();
+    std::weak_ptr<InputInfo> weakInfo = info;
+    std::weak_ptr<char> alive = alive_;
+    field->setListener([this, alive, weakInfo](const engine::FieldEvent& e) {
+        if (!alive.expired()) onFieldEvent(weakInfo, e);
+    });
+    info->input = field;
+}
+
+void Inputs::onFieldEvent(const std::weak_ptr<InputInfo>& weakInfo, const engine::FieldEvent& e) {
+    auto info = weakInfo.lock();
+    if (!info || !info->input) return;
+    auto field = info->input;
+    const bool suggests = !info->autocomplete.empty();
+    switch (e.phase) {
+        case engine::FieldEvent::Phase::Began:
+            if (suggests) setAutocomplete(true, info->autocomplete, std::nullopt, field, info->group,
+                                          info->autocompleteCallback);
+            moveGroupForKeyboard(field, false, fieldMargin);
+            break;
+        case engine::FieldEvent::Phase::Ended:
+            moveGroupForKeyboard(nullptr, true, fieldMargin);
+            if (info->exit) info->exit(field->text());
+            break;
+        case engine::FieldEvent::Phase::Submitted:
+            if (suggests) setAutocomplete(false);
+            moveGroupForKeyboard(nullptr, true, fieldMargin);
+            engine::dismissKeyboard();
+            if (info->submit) info->submit(field->text());
+            break;
+        case engine::FieldEvent::Phase::Editing: {
+            if (suppressEditing_ > 0) break;
+            const std::string& text = e.text;
+            if (!text.empty() && text.back() == '&') {
+                // "&" at the end is taken out at once (it would cut a query
+                // string short); the corrected text is then handled as usual.
+                putText(*field, text.substr(0, text.size() - 1));
+            }
+            if (suggests) setAutocomplete(true, info->autocomplete, field->text(), field, nullptr,
+                                          info->autocompleteCallback);
+            break;
+        }
+    }
+}
+
+void Inputs::putText(engine::TextField& field, const std::string& text) {
+    ++suppressEditing_;
+    field.setText(text);
+    --suppressEditing_;
+}
+
+void Inputs::removeInput(const InputList& list) {
+    for (const auto& info : list) {
+        if (!info || !info->input) continue;
+        auto field = std::move(info->input);
+        info->input.reset();
+        info->text = field->text();
+        // A field taken down while edited ends its editing first, so the
+        // drawing goes back and the keyboard leaves with it.
+        if (field->focused()) engine::dismissKeyboard();
+        field->setListener({});
+        field->removeSelf();
+    }
+}
+
+void Inputs::reCreateInput(const InputList& list) {
+    for (const auto& info : list) {
+        if (info && !info->input) createInput(info);
+    }
+}
+
+// ---- keyboard --------------------------------------------------------------
+
+void Inputs::moveGroupForKeyboard(const std::shared_ptr<engine::TextField>& input, bool isHide, double padding) {
+    std::weak_ptr<char> alive = alive_;
+    auto& stage = engine::stage();
+    if (isHide) {
+        hideKeyboardEnable = true;
+        engine::timer(kRestoreWait, [this, alive] {
+            if (alive.expired() || !hideKeyboardEnable) return;
+            keyboardEnable = false;
+            lift_.cancel();
+            if (engine::stage().y() != 0) {
+                lift_ = moveStage(0, kRestoreTime);
+                liftTarget_ = 0;
+            }
+            if (!keyboardTouch) return;
+            std::weak_ptr<engine::Rect> cover = keyboardTouch;
+            engine::timer(kCoverLinger, [this, alive, cover] {
+                if (alive.expired() || keyboardEnable) return;
+                auto c = cover.lock();
+                if (c && c == keyboardTouch) {
+                    keyboardTouch->removeSelf();
+                    keyboardTouch.reset();
+                }
+            });
+        });
+        return;
+    }
+
+    keyboardEnable = true;
+    const auto& d = engine::device();
+    if (input) {
+        // A drawing on its way back counts as at rest: the field is measured
+        // where it will be, and the lift replaces the return.
+        const bool returning = lift_.active() && liftTarget_ == 0;
+        if (stage.y() == 0 || returning) {
+            const double bottom = input->contentBounds().yMax - stage.y();
+            const double lift = keyboardLift(bottom, d.contentHeight, app_.keyboardHeight, padding);
+            if (lift > 0) {
+                lift_.cancel();
+                liftTarget_ = -lift;
+                lift_ = moveStage(-lift, kLiftTime);
+            }
+        }
+    }
+    if (!keyboardTouch) {
+        keyboardTouch = engine::Rect::make(nullptr, {.x = d.contentWidth / 2, .y = d.contentHeight / 2,
+                                                     .width = d.contentWidth,
+                                                     .height = d.contentHeight + 2 * padding,
+                                                     .fill = engine::Color::gray(1)});
+        keyboardTouch->setAlpha(0.1);
+        keyboardTouch->setName("keyboardTouch");
+        keyboardTouch->onTouch([this, alive](const engine::TouchEvent& e) {
+            if (alive.expired()) return false;
+            if (e.phase == engine::TouchEvent::Phase::Began) endEditingFromCover();
+            // With suggestions up the touch goes on, so a row under the cover
+            // can still be pressed.
+            return !autocompletePanel;
+        });
+        keyboardTouch->onTapThrough([this, alive] { return alive.expired() ? false : !autocompletePanel; });
+    }
+    keyboardTouch->toFront();
+    hideKeyboardEnable = false;
+}
+
+void Inputs::endEditingFromCover() {
+    engine::dismissKeyboard();
+    moveGroupForKeyboard(nullptr, true, fieldMargin);
+}
+
+// ---- suggestions -----------------------------------------------------------
+
+void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::optional<std::string>& keyword,
+                             const std::shared_ptr<engine::TextField>& target, engine::GroupPtr group,
+                             std::function<void()> autocompleteCallback) {
+    if (!isShow) {
+        if (autocompletePanel) autocompletePanel->removeSelf();
+        autocompletePanel.reset();
+        autocompleteTable.reset();
+        panelTarget_.reset();
+        panelCallback_ = nullptr;
+        ++suggestionSeq_;  // answers still on their way find no panel
+        return;
+    }
+    if (!target) return;
+    if (!autocompletePanel) {
+        autocompletePanel = engine::Group::make(group ? group.get() : nullptr);
+        autocompletePanel->setName("autocompletePanel");
+        engine::Group* parent = autocompletePanel->parent();
+        const engine::Bounds b = target->contentBounds();
+        const engine::Point topLeft = parent->contentToLocal(b.xMin, b.yMax + kPanelGap);
+        const engine::Point bottomRight = parent->contentToLocal(b.xMax, b.yMax);
+        const double width = bottomRight.x - topLeft.x;
+        const double height = engine::device().contentHeight;
+        auto bg = engine::Rect::make(autocompletePanel, {.x = topLeft.x + width / 2, .y = topLeft.y + height / 2,
+                                                         .width = width, .height = height,
+                                                         .fill = engine::Color::gray(1)});
+        bg->onTouch([](const engine::TouchEvent&) { return true; });
+        bg->onTap([] {});
+        std::weak_ptr<char> alive = alive_;
+        std::weak_ptr<engine::TextField> weakTarget = target;
+        engine::TableViewOptions t;
+        t.left = topLeft.x;
+        t.top = topLeft.y;
+        t.width = width;
+        t.height = height;
+        t.noLines = true;
+        t.onRowRender = [weakTarget](const engine::RowRenderEvent& ev) {
+            const auto* row = std::any_cast<nlohmann::json>(ev.params);
+            if (!row) return;
+            auto field = weakTarget.lock();
+            const double size = field && field->fontSize() > 0 ? field->fontSize() : 14;
+            auto label = engine::Text::make(ev.row, {.text = row->value("label", ""),
+                                                     .font = engine::Font::regular(size)});
+            label->setAnchor(0, 0.5);
+            label->setPosition(5, ev.height / 2);
+            if (const auto it = row->find("desc"); it != row->end() && it->is_string()) {
+                auto desc = engine::Text::make(ev.row, {.text = it->get<std::string>(),
+                                                        .font = engine::Font::regular(size)});
+                desc->setAnchor(0, 0.5);
+                desc->setPosition(label->x() + label->width() + 5, ev.height / 2);
+            }
+        };
+        t.onRowTouch = [this, alive](const engine::RowTouchEvent& ev) {
+            if (alive.expired() || ev.phase != engine::RowTouchEvent::Phase::Press || !ev.params) return;
+            const auto* row = std::any_cast<nlohmann::json>(ev.params);
+            auto field = panelTarget_.lock();
+            if (!row || !field) return;
+            auto callback = panelCallback_;
+            putText(*field, row->value("label", ""));
+            setAutocomplete(false);
+            engine::dismissKeyboard();
+            moveGroupForKeyboard(nullptr, true, fieldMargin);
+            if (callback) callback();
+        };
+        autocompleteTable = engine::TableView::make(autocompletePanel, std::move(t));
+        autocompletePanel->toFront();
+    }
+    panelTarget_ = target;
+    panelCallback_ = std::move(autocompleteCallback);
+
+    autocompleteTable->deleteAllRows();
+    autocompleteTable->scrollToY(0);
+    autocompletePanel->setAlpha(0);
+    const long seq = ++suggestionSeq_;
+    if (key.empty() || !keyword) return;
+
+    std::weak_ptr<char> alive = alive_;
+    std::weak_ptr<engine::TextField> weakTarget = target;
+    const std::string term = *keyword;
+    const double rowHeight = suggestionRowHeight(target->width());
+    app_.callApi(service::data::autocomplete(key), "GET", nlohmann::json{{"term", term}},
+                 [this, alive, seq, term, weakTarget, rowHeight](const nlohmann::json& result) {
+                     if (alive.expired()) return;
+                     auto field = weakTarget.lock();
+                     // Answers overtake each other: only the latest request's,
+                     // for the text still in the field, fills the panel.
+                     if (seq != suggestionSeq_ || !field || field->text() != term) return;
+                     if (!result.is_object() || !result.value("success", false)) return;
+                     const auto it = result.find("response");
+                     if (it == result.end() || !it->is_array() || it->empty()) return;
+                     if (!autocompletePanel || !autocompleteTable) return;
+                     autocompletePanel->setAlpha(1);
+                     for (const auto& suggestion : *it) {
+                         if (!autocompleteTable || autocompleteTable->removed()) break;
+                         if (!suggestion.is_object()) continue;
+                         engine::TableRow row;
+                         row.height = rowHeight;
+                         row.lineVisible = false;
+                         row.params = suggestion;
+                         autocompleteTable->insertRow(std::move(row));
+                     }
+                 },
+                 {}, /*hideActivityIndicator=*/true);
+}
+
+}  // namespace shell
