@@ -1,0 +1,86 @@
+// The entity list screens listLawyer, listFirm, listCourt, listJudge and
+// listCorporate: one screen class driven by a ListMember. The keyword, the
+// result count, the sort bar with its drop-down, the paged list of rows and
+// the filter panel.
+#pragma once
+#include <engine/clock.h>
+#include <engine/scenes.h>
+#include <engine/widgets.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "scenes/search/entityRow.h"
+#include "scenes/search/filterPanel.h"
+#include "scenes/search/listMembers.h"
+
+class App;
+
+// The query of one page: `t`, `page`, `count`, `sidx` (when the member sends
+// it) and the member's filter lists joined with ",".
+nlohmann::json searchQuery(const ListMember& member, const engine::Table& searchParams, int sortIndex, int page,
+                           int pageSize);
+
+class EntityListScene : public engine::Scene {
+public:
+    EntityListScene(App& app, const ListMember& member);
+    ~EntityListScene() override;
+    void onCreate(const engine::Params& params) override;
+    void afterShow(const engine::Params& params) override;
+    void afterHide() override;
+
+    // The member's page fetch (listLawyers, listFirms, ...): appends page
+    // `pageIndex`, then runs `callback` after a successful answer.
+    void list(std::function<void()> callback = {});
+    // The member's new search (listLawyersNew, ...): from page 1 with the
+    // current search parameters and sort.
+    void listNew(std::function<void()> callback = {});
+    // The filter button and the panel's close button.
+    void togglePanel();
+    // The sort drop-down.
+    void toggleSortMenu();
+    void pickSort(int index);  // 1-based
+
+    const ListMember& member() const { return member_; }
+    int pageIndex() const { return pageIndex_; }
+    int sortIndex() const { return sortIndex_; }
+    const engine::Params& searchParams() const { return searchParams_; }
+    FilterPanel* panel() const { return panel_.get(); }
+    std::shared_ptr<engine::TableView> table() const { return table_; }
+    std::shared_ptr<engine::Text> resultTitle() const { return result_; }
+    std::shared_ptr<engine::Text> keywordLine() const { return keyword_; }
+    engine::GroupPtr sortMenu() const { return menu_; }
+
+private:
+    void freshSearch(const engine::Params& params);
+    void pageArrived(const nlohmann::json& result, const std::function<void()>& callback);
+    void appendRows(const nlohmann::json& rows);
+    void buildHeader();
+    void buildSortBar(double top);
+    void buildSortMenu(double top);
+    void openProfile(const nlohmann::json& record);
+    void setResultTitle(const std::string& total);
+
+    App& app_;
+    const ListMember& member_;
+    engine::Params searchParams_;
+    int sortIndex_ = 1;
+    int pageIndex_ = 1;
+    nlohmann::json filters_;
+    std::unique_ptr<FilterPanel> panel_;
+
+    // Each new search has its own number; a page answer of an older one is
+    // dropped, and a page already asked for is not asked again.
+    long searchNumber_ = 0;
+    bool pageInFlight_ = false;
+    engine::TimerHandle inFlightGuard_;
+    bool sliding_ = false;  // a panel slide of this screen runs
+
+    double headerLine_ = 0, listTop_ = 0;
+    std::shared_ptr<engine::Text> keyword_, result_, sortName_;
+    engine::GroupPtr sortBar_, menu_;
+    std::shared_ptr<engine::Rect> menuBox_;
+    std::shared_ptr<engine::TableView> table_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};

@@ -1,0 +1,59 @@
+// The five entity lists as data: everything in which listLawyer, listFirm,
+// listCourt, listJudge and listCorporate differ. One screen class
+// (EntityListScene) reads it.
+#pragma once
+#include <string>
+#include <vector>
+
+struct SortOption {
+    std::string name;  // shown
+    std::string id;    // sent as `sidx`
+};
+
+// A statistics column of a row: the label over the record's field.
+struct StatColumn {
+    std::string label, field;
+};
+
+// The cause tags under a row's title.
+struct TagStyle {
+    double padding = 2;         // the box reaches this far beyond the text on every side
+    double wrapAllowance = 2;   // a tag wraps when its text's right edge + this passes the title's
+};
+
+enum class FilterKind { Chips, CauseTree, Industries };
+
+// A group of the filter panel: its header, the `filters` group it is drawn
+// from and the search parameter it writes.
+struct FilterGroup {
+    std::string key;    // "location", "courtLevel", "cause", "business"
+    std::string title;  // "地区", ...
+    FilterKind kind;
+};
+
+struct ListMember {
+    std::string scene;         // "listLawyer"
+    std::string kind;          // entity kind in the endpoint: "/lawyer/search"
+    std::string profileScene;  // opened by a row tap
+    // Names of the page fetch and the new search ("listLawyers",
+    // "listLawyersNew"); EntityListScene::list and listNew run them.
+    std::string pageOperation, newSearchOperation;
+    std::vector<std::string> filterKeys;  // sent joined with ","
+    std::vector<SortOption> sortTypes;    // the first is the default
+    bool sortBar = true;
+    bool sendsSidx = true;
+    std::string titleUnit;                // "共找到" N titleUnit
+    std::string failureMessage, failureTitle;
+    double titleWidthFactor = 0.66;       // of (row width - 20)
+    std::vector<std::string> subLines;    // record fields under the title, each when present
+    TagStyle tags;
+    std::vector<StatColumn> statistics;   // right to left
+    double columnDivisor = 2;             // column width = free width / this
+    std::vector<FilterGroup> filterGroups;
+
+    std::string resultTitle(const std::string& total) const { return "共找到" + total + titleUnit; }
+};
+
+const std::vector<ListMember>& listMembers();
+// The member of a list screen, or null.
+const ListMember* listMember(const std::string& scene);
