@@ -5,6 +5,9 @@
 #include "App.h"
 #include "scenes/articles/data.h"
 #include "scenes/articles/guide.h"
+#include "scenes/profiles/listReport.h"
+#include "scenes/profiles/more.h"
+#include "scenes/profiles/profile.h"
 #include "scenes/search/entityList.h"
 #include "scenes/search/home.h"
 #include "scenes/search/listMembers.h"
@@ -19,4 +22,7 @@ void registerScenes(App& app) {
     for (int page = 1; page <= app.guidePages; ++page)
         m.add("guide" + std::to_string(page), [&app, page] { return std::make_unique<GuideScene>(app, page); });
     m.add("data", [&app] { return std::make_unique<DataScene>(app); });
+    profiles::registerProfileScenes(app);
+    m.add("more", [&app] { return std::make_unique<profiles::MoreScene>(app); });
+    m.add("listReport", [&app] { return std::make_unique<profiles::ListReportScene>(app); });
 }

@@ -44,8 +44,9 @@ std::shared_ptr<engine::Text> placeText(engine::Group& g, const std::string& tex
 }
 
 void underline(engine::Group& g, const engine::Text& t, const engine::Color& color) {
-    const double y = t.y() + t.height() - 0.5;
-    engine::Line::make(&g, {.points = {{t.x(), y}, {t.x() + t.width(), y}}, .color = color, .width = 1});
+    const double left = t.x() - t.anchorX() * t.width();
+    const double y = t.y() + (1 - t.anchorY()) * t.height() - 0.5;
+    engine::Line::make(&g, {.points = {{left, y}, {left + t.width(), y}}, .color = color, .width = 1});
 }
 
 // Puts a white band across the content width behind everything in `g`.

@@ -1,0 +1,67 @@
+// The case report list: the judgments that link a profiled entity with one
+// related item, paged, with a heading naming the two.
+#pragma once
+#include <engine/scenes.h>
+#include <engine/widgets.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+class App;
+
+namespace profiles {
+
+// The query of a fresh search: page 1, `pageSize` rows, the screen
+// parameters the service needs, and `key` in place of `relType`.
+nlohmann::json reportSearchParams(const engine::Table& params, int pageSize);
+// name + "与" + rel, a missing part counting as empty.
+std::string reportHeading(const engine::Table& params);
+// The line under a judgment's title: court and case number.
+std::string reportSubLine(const nlohmann::json& record);
+
+class ListReportScene : public engine::Scene {
+public:
+    using YearsCallback = std::function<void(const nlohmann::json& years)>;
+    explicit ListReportScene(App& app);
+    void onCreate(const engine::Params& params) override;
+    void beforeShow(const engine::Params& params) override;
+    void afterShow(const engine::Params& params) override;
+    void afterHide() override;
+
+    // Fetches and appends page `page`; nothing while `page` is not positive
+    // or a page is still on its way.
+    void listReports(YearsCallback callback = {});
+    // Starts again from page 1 with the current search parameters.
+    void listReportsNew(YearsCallback callback = {});
+
+    const nlohmann::json& searchParams() const { return searchParams_; }
+    // The year options of the first page of the fresh search (the filter
+    // panel is built from them).
+    const nlohmann::json& yearOptions() const { return yearOptions_; }
+    engine::TableView& list() const { return *list_; }
+    engine::Text& heading() const { return *heading_; }
+    engine::Text& resultTitle() const { return *resultTitle_; }
+
+private:
+    void freshSearch(const engine::Params& params);
+    void placeList();
+    void clearRows();
+    void renderRow(const engine::RowRenderEvent& e);
+    void rowTouched(const engine::RowTouchEvent& e);
+    bool pageOnItsWay() const;
+
+    App& app_;
+    std::shared_ptr<engine::Text> heading_, resultTitle_;
+    std::shared_ptr<engine::TableView> list_;
+    double listTop_ = -1;
+    nlohmann::json searchParams_ = nlohmann::json::object();
+    nlohmann::json yearOptions_;
+    unsigned generation_ = 0;
+    bool pending_ = false;
+    double pendingSince_ = 0;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace profiles

@@ -1,0 +1,161 @@
+#include "scenes/profiles/more.h"
+
+#include <engine/platform.h>
+
+#include "App.h"
+#include "shell/charts.h"
+#include "shell/service.h"
+
+using nlohmann::json;
+
+namespace profiles {
+
+namespace {
+constexpr double kMinNameFont = 12;
+
+// Drops the last UTF-8 character.
+void popCharacter(std::string& s) {
+    while (!s.empty()) {
+        const unsigned char c = static_cast<unsigned char>(s.back());
+        s.pop_back();
+        if ((c & 0xC0) != 0x80) break;
+    }
+}
+}  // namespace
+
+json moreRowReportParams(const json& id, const json& baseType, const json& name, const json& relType,
+                         const json& row) {
+    json p = json::object();
+    auto put = [&p](const char* key, const json& v) {
+        if (!v.is_null()) p[key] = v;
+    };
+    put("id", id);
+    put("baseType", baseType);
+    put("name", name);
+    put("relType", relType);
+    if (row.is_object()) {
+        put("rel", row.value("name", json()));
+        put("relId", row.value("id", json()));
+        put("key", row.value("key", json()));
+    }
+    return p;
+}
+
+FittedLine fitOneLine(const std::string& text, double fontSize, double maxWidth) {
+    FittedLine out{text, fontSize};
+    auto width = [](const std::string& t, double size) { return engine::measureText(t, engine::Font::regular(size)).width; };
+    while (out.fontSize > kMinNameFont && width(out.text, out.fontSize) > maxWidth) out.fontSize -= 1;
+    if (width(out.text, out.fontSize) <= maxWidth) return out;
+    std::string cut = text;
+    while (!cut.empty() && width(cut + "…", out.fontSize) > maxWidth) popCharacter(cut);
+    out.text = cut + "…";
+    return out;
+}
+
+MoreScene::MoreScene(App& app) : app_(app) {}
+
+void MoreScene::buildPage() {
+    const auto& d = engine::device();
+    const double W = d.contentWidth, H = d.contentHeight, top = app_.statusBarHeight;
+    auto page = engine::Rect::make(viewPtr(), {.width = W, .height = H});
+    page->setAnchor(0, 0);
+    heading_ = engine::Text::make(viewPtr(), {.text = "查看全部", .font = engine::Font::regular(16), .width = W - 50});
+    heading_->setAnchor(0, 0);
+    heading_->setPosition(10, top + 5);
+    auto close = engine::Image::make(viewPtr(), {.file = "assets/icon_close.png", .width = 30, .height = 30});
+    close->setAnchor(1, 0.5);
+    close->setPosition(W - 5, heading_->y() + heading_->height() / 2);
+    close->setLabel("关闭");
+    close->onTap([this] { app_.backTo("slideDown"); });
+
+    const engine::Font countFont = engine::Font::boldFont(16);
+    countColumn_ = engine::measureText("88888", countFont).width;
+    rowHeight_ = 20 + engine::measureText("8", engine::Font::regular(16)).height;
+    const double listTop = heading_->y() + heading_->height() + 5;
+    list_ = engine::TableView::make(viewPtr(), {
+        .left = 0, .top = listTop, .width = W, .height = H - 5 - listTop,
+        .onRowRender = [this](const engine::RowRenderEvent& e) { renderRow(e); },
+        .onRowTouch = [this](const engine::RowTouchEvent& e) { rowTouched(e); },
+    });
+}
+
+void MoreScene::renderRow(const engine::RowRenderEvent& e) {
+    const json* row = e.params ? std::any_cast<json>(e.params) : nullptr;
+    if (!row || !row->is_object()) return;
+    auto count = engine::Text::make(e.row, {.text = shell::valueText(row->value("count", json())),
+                                            .font = engine::Font::boldFont(16), .color = shell::kCountBlue});
+    count->setAnchor(1, 0.5);
+    count->setPosition(e.width - 10, e.height / 2);
+    const double room = e.width - 20 - countColumn_ - 5;
+    const FittedLine line = fitOneLine(shell::valueText(row->value("name", json())), 16, room);
+    auto name = engine::Text::make(e.row, {.text = line.text, .font = engine::Font::regular(line.fontSize)});
+    name->setAnchor(0, 0.5);
+    name->setPosition(10, e.height / 2);
+}
+
+void MoreScene::rowTouched(const engine::RowTouchEvent& e) {
+    if (e.phase != engine::RowTouchEvent::Phase::Release) return;
+    const json* row = e.params ? std::any_cast<json>(e.params) : nullptr;
+    if (!row) return;
+    app_.updateHistory("hold", true, std::nullopt, name());
+    app_.forwardTo("listReport", engine::Table::make(moreRowReportParams(id_, baseType_, name_, relType_, *row)));
+}
+
+void MoreScene::beforeShow(const engine::Params& params) {
+    app_.setTabBar(false);
+    if (params && params->flag("hold")) return;
+    if (!list_) {
+        buildPage();
+    } else {
+        list_->deleteAllRows();
+        list_->scrollToY(0);
+    }
+    if (params && params->has("title")) heading_->setText(params->text("title"));
+}
+
+void MoreScene::afterShow(const engine::Params& params) {
+    if (params && params->flag("hold")) {
+        params->set("hold", false);
+        return;
+    }
+    showList(params);
+}
+
+void MoreScene::showList(const engine::Params& params) {
+    // A list still on its way for an earlier opening is dropped.
+    const unsigned gen = ++generation_;
+    auto get = [&params](const char* key) {
+        const json* v = params ? params->get(key) : nullptr;
+        return v ? *v : json();
+    };
+    relType_ = get("relType");
+    id_ = get("id");
+    name_ = get("name");
+    baseType_ = get("baseType");
+    json query = json::object();
+    if (const json key = get("key"); !key.is_null()) query["key"] = key;
+    const std::string path = service::data::fullList(shell::valueText(baseType_), shell::valueText(id_),
+                                                     shell::valueText(get("type")));
+    std::weak_ptr<char> alive = alive_;
+    app_.callApi(path, "GET", query.empty() ? nullptr : &query, [this, alive, gen](const json& result) {
+        if (alive.expired() || gen != generation_) return;
+        if (!result.is_object() || result.value("success", false) != true) {
+            app_.showMessage(result.is_object() ? result.value("lastError", json()) : json(), "取得查看全部列表失败",
+                             std::string("查看全部列表"));
+            return;
+        }
+        const json response = result.value("response", json());
+        const json list = response.is_object() ? response.value("list", json()) : json();
+        if (!list.is_array()) return;
+        for (const auto& record : list) {
+            if (!record.is_object()) continue;
+            engine::TableRow row;
+            row.height = rowHeight_;
+            row.lineVisible = false;
+            row.params = record;
+            list_->insertRow(std::move(row));
+        }
+    });
+}
+
+}  // namespace profiles

@@ -1,0 +1,51 @@
+// The see-all list: one ranked list of a profile in full; a row opens the
+// case report list for it.
+#pragma once
+#include <engine/scenes.h>
+#include <engine/widgets.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+class App;
+
+namespace profiles {
+
+// The case report parameters of a tapped row.
+nlohmann::json moreRowReportParams(const nlohmann::json& id, const nlohmann::json& baseType,
+                                   const nlohmann::json& name, const nlohmann::json& relType,
+                                   const nlohmann::json& row);
+// A name as one line of `maxWidth`: shrunk down to 12 points, then cut with "…".
+struct FittedLine {
+    std::string text;
+    double fontSize = 16;
+};
+FittedLine fitOneLine(const std::string& text, double fontSize, double maxWidth);
+
+class MoreScene : public engine::Scene {
+public:
+    explicit MoreScene(App& app);
+    void beforeShow(const engine::Params& params) override;
+    void afterShow(const engine::Params& params) override;
+
+    engine::TableView& list() const { return *list_; }
+    engine::Text& heading() const { return *heading_; }
+
+private:
+    void buildPage();
+    void showList(const engine::Params& params);
+    void renderRow(const engine::RowRenderEvent& e);
+    void rowTouched(const engine::RowTouchEvent& e);
+
+    App& app_;
+    std::shared_ptr<engine::Text> heading_;
+    std::shared_ptr<engine::TableView> list_;
+    nlohmann::json id_, name_, baseType_, relType_;
+    double rowHeight_ = 0, countColumn_ = 0;
+    unsigned generation_ = 0;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace profiles
