@@ -95,7 +95,7 @@ void EntityListScene::buildHeader() {
     keyword_->setAnchor(0, 0);
     keyword_->setPosition(5, keywordTop);
     const double lineH = engine::measureText("搜索", engine::Font::regular(18)).height;
-    result_ = engine::Text::make(viewPtr(), {.font = engine::Font::regular(18), .width = W - 10});
+    result_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::regular(18), .width = W - 10});
     result_->setAnchor(0, 0);
     result_->setPosition(5, keywordTop + lineH);
     const double resultBottom = keywordTop + 2 * lineH;
@@ -186,6 +186,8 @@ void EntityListScene::afterShow(const engine::Params& params) {
     app_.setTabBar(true, 1);
 }
 
+void EntityListScene::beforeHide() { leftWithPanel_ = sliding_ || view().x() != 0; }
+
 void EntityListScene::afterHide() {
     // Back to rest at once: a panel left open is closed on the return.
     engine::cancelTweens(viewPtr());
@@ -194,11 +196,14 @@ void EntityListScene::afterHide() {
         // The slide was cut short with the screen, so its end never comes.
         sliding_ = false;
         app_.isPanelMoving = false;
-        if (app_.tabBarGroup) {
-            engine::cancelTweens(app_.tabBarGroup);
-            app_.tabBarGroup->setX(0);
-        }
     }
+    if (leftWithPanel_ && app_.tabBarGroup) {
+        // The tab bar's half of the slide may still be running, or have
+        // ended after the next screen put the bar back.
+        engine::cancelTweens(app_.tabBarGroup);
+        app_.tabBarGroup->setX(0);
+    }
+    leftWithPanel_ = false;
 }
 
 void EntityListScene::freshSearch(const engine::Params& params) {

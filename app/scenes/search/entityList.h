@@ -28,6 +28,7 @@ public:
     ~EntityListScene() override;
     void onCreate(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
+    void beforeHide() override;
     void afterHide() override;
 
     // The member's page fetch (listLawyers, listFirms, ...): appends page
@@ -76,6 +77,7 @@ private:
     bool pageInFlight_ = false;
     engine::TimerHandle inFlightGuard_;
     bool sliding_ = false;  // a panel slide of this screen runs
+    bool leftWithPanel_ = false;
 
     double headerLine_ = 0, listTop_ = 0;
     std::shared_ptr<engine::Text> keyword_, result_, sortName_;

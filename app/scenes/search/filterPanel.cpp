@@ -91,7 +91,7 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
     if (!filters_.is_object()) return;
 
     const double top = lineY + title->height() / 2 + 10;
-    scroll_ = engine::ScrollView::make(group_, {.left = 0, .top = top, .width = P, .height = H - top});
+    scroll_ = engine::ScrollView::make(group_, {.left = 0, .top = top, .width = P, .height = H - top, .listener = {}});
     double y = 0;
     bool hasTree = false;
     for (const auto& g : member_.filterGroups) {

@@ -26,7 +26,7 @@ void SearchScene::onCreate(const engine::Params&) {
 
     engine::Rect::make(viewPtr(), {.x = W / 2, .y = H / 2, .width = W, .height = H, .fill = engine::Color::gray(1)});
     band_ = engine::Rect::make(viewPtr(), {.x = W / 2, .y = bandHeight_ / 2, .width = W, .height = bandHeight_});
-    title_ = engine::Text::make(viewPtr(), {.font = engine::Font::boldFont(18), .color = engine::Color::gray(1)});
+    title_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::boldFont(18), .color = engine::Color::gray(1)});
     title_->setAnchor(0, 0.5);
     title_->setPosition(45, app_.statusBarHeight + 20);
     auto closeButton = engine::Image::make(viewPtr(), {.file = "assets/icon_close_w.png", .x = W - 25,
@@ -68,7 +68,8 @@ void SearchScene::onCreate(const engine::Params&) {
             if (!keyword) return;
             app_.inputs().putText(*input_->input, *keyword);
             search();
-        }});
+        },
+        .listener = {}});
     list_->setName("keywordHistory");
 }
 
