@@ -145,16 +145,54 @@ struct Counted {
     uint32_t count;
 };
 
+// Per-thread dense counters indexed by item id: no hashing in the inner loop,
+// and only the touched slots are read back and cleared.
+class DenseCounter {
+public:
+    void add(uint64_t item) {
+        if (item >= counts_.size()) counts_.resize(std::max<size_t>(item + 1, counts_.size() * 2), 0);
+        if (counts_[item]++ == 0) touched_.push_back(item);
+    }
+    // Moves the counts out and leaves the counter empty for the next call.
+    void drain(std::vector<Counted>& out, uint64_t tag = 0) {
+        for (uint64_t item : touched_) {
+            out.push_back({item | tag, counts_[item]});
+            counts_[item] = 0;
+        }
+        touched_.clear();
+    }
+    size_t distinct() const { return touched_.size(); }
+
+private:
+    std::vector<uint32_t> counts_;
+    std::vector<uint64_t> touched_;
+};
+
+DenseCounter& counter(int slot) {
+    thread_local DenseCounter counters[8];
+    return counters[slot];
+}
+
+// Client items carry the party kind in the high half; counted apart.
+void addClient(uint64_t item) { counter((item >> 32) == 0 ? 0 : 1).add(item & 0xFFFFFFFFu); }
+void drainClients(std::vector<Counted>& out) {
+    counter(0).drain(out, 0);
+    counter(1).drain(out, uint64_t{1} << 32);
+}
+
 std::vector<Counted> countItems(const Dataset& ds, const Base& b, Rel r) {
-    std::unordered_map<uint64_t, uint32_t> counts;
+    const bool party = r == Rel::Client || r == Rel::Company || r == Rel::Person;
     forBaseJudgments(ds, b, [&](uint32_t j) {
         const Judgment& g = ds.judgments[j];
         const int side = baseSide(ds, g, b);
-        forItems(ds, g, b, side, r, [&](uint64_t item) { ++counts[item]; });
+        forItems(ds, g, b, side, r, [&](uint64_t item) {
+            if (party) addClient(item);
+            else counter(2).add(item);
+        });
     });
     std::vector<Counted> out;
-    out.reserve(counts.size());
-    for (const auto& [item, count] : counts) out.push_back({item, count});
+    if (party) drainClients(out);
+    else counter(2).drain(out);
     return out;
 }
 
@@ -174,14 +212,19 @@ std::string itemName(const Dataset& ds, Rel r, uint64_t item) {
     }
 }
 
-// Ranked order: more judgments first, then by name, then by id.
-void rank(const Dataset& ds, Rel r, std::vector<Counted>& rows) {
-    std::sort(rows.begin(), rows.end(), [&](const Counted& a, const Counted& b) {
+// Ranked order: more judgments first, then the lower item; only the rows shown
+// are sorted.
+void rank(std::vector<Counted>& rows, size_t limit) {
+    auto better = [](const Counted& a, const Counted& b) {
         if (a.count != b.count) return a.count > b.count;
         return a.item < b.item;
-    });
-    (void)ds;
-    (void)r;
+    };
+    if (limit < rows.size()) {
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<long>(limit), rows.end(), better);
+        rows.resize(limit);
+    } else {
+        std::sort(rows.begin(), rows.end(), better);
+    }
 }
 
 json rankedRow(const Dataset& ds, Rel r, const Counted& c) {
@@ -217,7 +260,7 @@ json rankedRow(const Dataset& ds, Rel r, const Counted& c) {
 }
 
 json topRows(const Dataset& ds, Rel r, std::vector<Counted> rows, size_t limit) {
-    rank(ds, r, rows);
+    rank(rows, limit);
     json list = json::array();
     for (size_t i = 0; i < rows.size() && i < limit; ++i) list.push_back(rankedRow(ds, r, rows[i]));
     return list;
@@ -572,36 +615,36 @@ json Catalog::rel(Kind kind, const std::string& idText) const {
     const Dataset& ds = ds_;
 
     // One pass over the entity's judgments fills every block.
-    std::unordered_map<uint64_t, uint32_t> clients, firms, lawyers, courts, judges;
     uint32_t causes[64] = {0}, levels[5] = {0};
     std::map<uint32_t, uint32_t> years;
     const bool wantCourts = kind != Kind::Court && kind != Kind::Judge;
     const bool wantJudges = kind == Kind::Lawyer || kind == Kind::Firm;
+    DenseCounter &firms = counter(2), &lawyers = counter(3), &courts = counter(4), &judges = counter(5);
     forBaseJudgments(ds, b, [&](uint32_t j) {
         const Judgment& g = ds.judgments[j];
         const int side = baseSide(ds, g, b);
         ++causes[g.cause];
         ++levels[g.procedure];
         ++years[g.year];
-        forItems(ds, g, b, side, Rel::Client, [&](uint64_t item) { ++clients[item]; });
-        forItems(ds, g, b, side, Rel::Firm, [&](uint64_t item) { ++firms[item]; });
-        forItems(ds, g, b, side, Rel::Lawyer, [&](uint64_t item) { ++lawyers[item]; });
-        if (wantCourts) ++courts[g.court];
-        if (wantJudges) ++judges[g.judge];
+        forItems(ds, g, b, side, Rel::Client, addClient);
+        forItems(ds, g, b, side, Rel::Firm, [&](uint64_t item) { firms.add(item); });
+        forItems(ds, g, b, side, Rel::Lawyer, [&](uint64_t item) { lawyers.add(item); });
+        if (wantCourts) courts.add(g.court);
+        if (wantJudges) judges.add(g.judge);
     });
-    auto toRows = [](const std::unordered_map<uint64_t, uint32_t>& m) {
-        std::vector<Counted> v;
-        v.reserve(m.size());
-        for (const auto& [item, count] : m) v.push_back({item, count});
-        return v;
-    };
+    const uint32_t companyCount = static_cast<uint32_t>(counter(0).distinct());
+    const uint32_t personCount = static_cast<uint32_t>(counter(1).distinct());
+    std::vector<Counted> clientRows, firmRows, lawyerRows, courtRows, judgeRows;
+    drainClients(clientRows);
+    firms.drain(firmRows);
+    lawyers.drain(lawyerRows);
+    courts.drain(courtRows);
+    judges.drain(judgeRows);
 
     json out = json::object();
     {
-        uint32_t companies = 0, persons = 0;
-        for (const auto& [item, count] : clients) ((item >> 32) == 0 ? companies : persons) += 1;
-        out["clientData"] = {{"corporate", companies}, {"person", persons},
-                             {"list", topRows(ds, Rel::Client, toRows(clients), kProfileRows)}};
+        out["clientData"] = {{"corporate", companyCount}, {"person", personCount},
+                             {"list", topRows(ds, Rel::Client, std::move(clientRows), kProfileRows)}};
     }
     {
         json categ = json::array();
@@ -631,17 +674,17 @@ json Catalog::rel(Kind kind, const std::string& idText) const {
             }
         out["yearlyData"] = {{"list", list}};
     }
-    out["lawfirmData"] = {{"list", topRows(ds, Rel::Firm, toRows(firms), kProfileRows)}};
-    out["lawyerData"] = {{"list", topRows(ds, Rel::Lawyer, toRows(lawyers), kProfileRows)}};
+    out["lawfirmData"] = {{"list", topRows(ds, Rel::Firm, std::move(firmRows), kProfileRows)}};
+    out["lawyerData"] = {{"list", topRows(ds, Rel::Lawyer, std::move(lawyerRows), kProfileRows)}};
     if (wantCourts) {
         uint32_t byLevel[5] = {0};
-        for (const auto& [court, count] : courts) byLevel[ds.courts[court].level] += count;
+        for (const Counted& c : courtRows) byLevel[ds.courts[c.item].level] += c.count;
         json categ = json::array();
         for (uint32_t l = 1; l <= 4; ++l)
             if (byLevel[l]) categ.push_back({{"name", courtLevelNames()[l]}, {"count", byLevel[l]}, {"key", std::to_string(l)}});
-        out["courtData"] = {{"categ", categ}, {"list", topRows(ds, Rel::Court, toRows(courts), kProfileRows)}};
+        out["courtData"] = {{"categ", categ}, {"list", topRows(ds, Rel::Court, std::move(courtRows), kProfileRows)}};
     }
-    if (wantJudges) out["judgeData"] = {{"list", topRows(ds, Rel::Judge, toRows(judges), kProfileRows)}};
+    if (wantJudges) out["judgeData"] = {{"list", topRows(ds, Rel::Judge, std::move(judgeRows), kProfileRows)}};
     out["time"] = ds.statsTime;
     return out;
 }

@@ -210,6 +210,7 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
 
     server.set_payload_max_length(64 * 1024);
     server.set_keep_alive_max_count(10000);
+    server.set_tcp_nodelay(true);  // headers and body go out at once, no delayed-ACK stall
 
     server.set_pre_routing_handler([&faults, &log](const Request& req, Response& res) {
         if (faults.empty()) return httplib::Server::HandlerResponse::Unhandled;
