@@ -209,17 +209,20 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
     const std::string kindPattern = "(lawyer|lawfirm|court|judge|corporate)";
 
     server.set_payload_max_length(64 * 1024);
-    server.set_keep_alive_max_count(10000);
+    // A keep-alive connection holds a worker while it is open, so the pool is
+    // sized well above the client connections a phone or a test keeps.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_keep_alive_max_count(1000);
     server.set_tcp_nodelay(true);  // headers and body go out at once, no delayed-ACK stall
 
-    server.set_pre_routing_handler([&faults, &log](const Request& req, Response& res) {
+    server.set_pre_routing_handler([&faults](const Request& req, Response& res) {
         if (faults.empty()) return httplib::Server::HandlerResponse::Unhandled;
         auto action = faults.pick(req.path);
         if (!action) return httplib::Server::HandlerResponse::Unhandled;
         if (action->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(action->delayMs));
         if (action->drop) {
             // Headers go out, then the connection closes before the promised body.
-            log.write(req, 0);
+            res.set_header("X-Injected-Fault", "drop");
             res.set_content_provider(
                 4096, kJson, [](size_t, size_t, httplib::DataSink&) { return false; });
             return httplib::Server::HandlerResponse::Handled;
@@ -242,7 +245,10 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
         return httplib::Server::HandlerResponse::Unhandled;  // a delay alone
     });
 
-    server.set_logger([&log](const Request& req, const Response& res) { log.write(req, res.status); });
+    // A dropped answer is logged with status 0: the client never got one.
+    server.set_logger([&log](const Request& req, const Response& res) {
+        log.write(req, res.get_header_value("X-Injected-Fault") == "drop" ? 0 : res.status);
+    });
 
     server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
         // Never a stack trace: a plain failure in the shape of the path's service.

@@ -113,7 +113,8 @@ TEST_F(Robustness, FilesOutsideTheDataFoldersAreRefused) {
 }
 
 TEST(Faults, InjectedFaultsReachTheClient) {
-    ServiceProcess s({"--faults",
+    const std::string logDir = freshDir("faultlog");
+    ServiceProcess s({"--request-log", logDir + "/requests.jsonl", "--faults",
                       "/rest/lawyer/search:status=500;/rest/court/search:garbage;/rest/judge/search:fail;"
                       "/rest/corporate/search:drop;/rest/lawfirm/search:delay=400;/member/me:status=403@0"});
     auto c = s.client();
@@ -145,6 +146,17 @@ TEST(Faults, InjectedFaultsReachTheClient) {
     // Probability 0 never fires; unmatched paths are untouched.
     EXPECT_EQ(c.Get("/member/me?token=x")->status, 403);  // the real refusal, not the fault
     EXPECT_EQ(getEnvelope(s, "/rest/search")["success"], true);
+
+    // The dropped request is logged once, with status 0.
+    s.stop();
+    int drops = 0;
+    for (const json& line : readJsonLines(logDir + "/requests.jsonl"))
+        if (line["path"] == "/rest/corporate/search") {
+            ++drops;
+            EXPECT_EQ(line["status"], 0);
+        }
+    EXPECT_EQ(drops, 1);
+    std::filesystem::remove_all(logDir);
 }
 
 TEST(Faults, BadSpecStopsTheStartWithAMessage) {
