@@ -64,8 +64,9 @@ Inputs::~Inputs() {
     lift_.cancel();
     if (keyboardTouch) keyboardTouch->removeSelf();
     if (autocompletePanel) autocompletePanel->removeSelf();
-    // The next app starts with the drawing in place.
-    engine::stage().setY(0);
+    // The next app starts with the drawing in place. (An app that never
+    // lifted it may live without an engine: the stage is left alone.)
+    if (liftTarget_ != 0 || lift_.active()) engine::stage().setY(0);
 }
 
 // ---- fields ----------------------------------------------------------------

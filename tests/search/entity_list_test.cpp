@@ -307,15 +307,16 @@ TEST_F(ListTest, ProfileAndBackKeepTheListAHomeStartBeginsAfresh) {
     const double offset = s.table()->contentOffset();
     http->sent.clear();
 
-    // A row tap: the list's entry is held, the profile gets the id.
+    // A row tap: the list's entry is held, the profile gets the id alone.
     tapAt(160, listBox(s).yMin + 20);
     step(400);
-    ASSERT_EQ(app->getCurrentSceneName(), "judge");
+    ASSERT_EQ(app->history.back().scene, "judge");
     EXPECT_TRUE(app->history[app->history.size() - 2].params->flag("hold"));
-    auto* probe = dynamic_cast<ProbeScene*>(engine::scenes().scene("judge"));
-    ASSERT_TRUE(probe && probe->last);
-    EXPECT_EQ(probe->last->values.size(), 1u);
-    EXPECT_TRUE(probe->last->has("id"));
+    const auto& profileParams = app->history.back().params;
+    ASSERT_TRUE(profileParams);
+    EXPECT_EQ(profileParams->values.size(), 1u);
+    EXPECT_TRUE(profileParams->has("id"));
+    http->sent.clear();  // whatever the profile asks for
 
     app->backTo();
     step(600);
