@@ -1,12 +1,13 @@
 #include "images.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <jpeglib.h>  // needs size_t and FILE declared first
 
 #include "util.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <unordered_set>
 
 namespace {
 
@@ -425,7 +424,7 @@ json Catalog::entitySearch(Kind kind, const Params& p) const {
         throw ApiError("不支持的排序方式：" + sidx);
     }
 
-    uint64_t provinces = 0, cityFilter = 0;
+    uint64_t provinces = 0;
     std::vector<uint32_t> cities;
     for (uint32_t id : parseIdList(p, "location", 100000)) {
         const Region* r = ds_.region(id);
@@ -433,7 +432,6 @@ json Catalog::entitySearch(Kind kind, const Params& p) const {
         if (r->parent == 0) provinces |= uint64_t{1} << id;
         else cities.push_back(id);
     }
-    (void)cityFilter;
     uint64_t causeMask = 0;
     for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds_.causes.size()))) causeMask |= uint64_t{1} << id;
     uint32_t levelMask = 0;
