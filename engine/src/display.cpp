@@ -195,6 +195,9 @@ Bounds DisplayObject::contentBounds() const {
             QPointF o = impl_->item->sceneTransform().map(QPointF(0, 0));
             return {o.x(), o.y(), o.x(), o.y()};
         }
+        // A clipping group (a scroll or table view) shows no more than its clip box.
+        if (!impl_->item->clipBox.isNull())
+            box = box.intersected(impl_->item->sceneTransform().mapRect(impl_->item->clipBox));
         return {box.left(), box.top(), box.right(), box.bottom()};
     }
     QRectF r = impl_->item->sceneTransform().mapRect(QRectF(0, 0, impl_->w, impl_->h));
