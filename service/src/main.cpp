@@ -26,7 +26,7 @@ const char* kUsage =
     "usage: legal-demo-service [--port N] [--data DIR] [--seed S] [--scale small|default|large]\n"
     "                          [--request-log FILE] [--faults SPEC] [--bind ADDRESS]\n"
     "                          [--demo-account ACCOUNT] [--demo-password PASSWORD]\n"
-    "  --port N          port on the bind address (default 8642; 0 picks a free port)\n"
+    "  --port N          port on the bind address (default 8600; 0 picks a free port)\n"
     "  --data DIR        data folder (default $XDG_DATA_HOME/legal-demo-service/SCALE-SEED)\n"
     "  --seed S          seed of the generated data set (default 1)\n"
     "  --scale NAME      small (~400 judgments), default (~20,000) or large (~1,000,000)\n"
@@ -52,7 +52,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int port = 8642;
+    int port = 8600;
     uint64_t seed = 1;
     bool seedGiven = false, scaleGiven = false;
     std::string scale = "default", dataDir, requestLog, faultSpec, bind = "127.0.0.1";
