@@ -202,43 +202,54 @@ TEST_F(DataApi, EveryProfileCountEqualsItsSearchTotal) {
     EXPECT_GT(checked, 50);
 }
 
+// Each kind's busiest entity as a whole, and a law firm narrowed to one cause:
+// every option of every filter group equals the total when it alone is ticked.
 TEST_F(DataApi, FilterOptionCountsEqualTheirSearchTotals) {
-    const json firm = getResponse(svc(), "/rest/lawfirm/search", {{"count", "1"}})["list"][0];
-    httplib::Params base = {{"baseType", "lawfirm"}, {"id", text(firm["id"])}, {"relType", "cause"}, {"page", "1"}, {"count", "10"}};
-    const json rel = getResponse(svc(), "/rest/lawfirm/rel/" + text(firm["id"]));
-    base.emplace("relId", text(rel["causeData"]["list"][0]["id"]));
-    const json first = getResponse(svc(), "/rest/search", base);
-    ASSERT_FALSE(first["filters"]["year"].empty());
-    auto optionsOf = [&](const char* group) {
-        if (std::string(group) == "year") return first["filters"]["year"];
-        httplib::Params q = base;
-        q.emplace("filter", group);
-        return getResponse(svc(), "/rest/search", q)["filters"][group];
-    };
-    for (const char* group : {"year", "typeList", "instance", "courtList", "causeList"}) {
-        json options = optionsOf(group);
-        ASSERT_FALSE(options.empty()) << group;
-        if (options[0].contains("list")) {  // categories of options
-            json flat = json::array();
-            for (const json& cat : options)
-                for (const json& o : cat["list"]) flat.push_back(o);
-            options = flat;
-        }
-        long long sum = 0;
-        for (const json& o : options) {
-            httplib::Params q = base;
-            q.emplace(group, o["value"].get<std::string>());
-            EXPECT_EQ(getResponse(svc(), "/rest/search", q)["total"], o["count"]) << group << " " << o.dump();
-            sum += o["count"].get<long long>();
-        }
-        EXPECT_EQ(sum, first["total"].get<long long>()) << group;  // every judgment has one value per group
+    std::vector<httplib::Params> bases;
+    for (const char* kind : kKinds) {
+        const json top = getResponse(svc(), std::string("/rest/") + kind + "/search", {{"count", "1"}})["list"][0];
+        bases.push_back({{"baseType", kind}, {"id", text(top["id"])}, {"page", "1"}, {"count", "10"}});
     }
-    // Two ticked options of one group add up.
-    const json years = first["filters"]["year"];
-    if (years.size() >= 2) {
-        httplib::Params q = base;
-        q.emplace("year", years[0]["value"].get<std::string>() + "," + years[1]["value"].get<std::string>());
-        EXPECT_EQ(getResponse(svc(), "/rest/search", q)["total"], years[0]["count"].get<long long>() + years[1]["count"].get<long long>());
+    const json firm = getResponse(svc(), "/rest/lawfirm/search", {{"count", "1"}})["list"][0];
+    const json rel = getResponse(svc(), "/rest/lawfirm/rel/" + text(firm["id"]));
+    bases.push_back({{"baseType", "lawfirm"}, {"id", text(firm["id"])}, {"relType", "cause"},
+                     {"relId", text(rel["causeData"]["list"][0]["id"])}, {"page", "1"}, {"count", "10"}});
+
+    for (const httplib::Params& base : bases) {
+        SCOPED_TRACE(base.find("baseType")->second + " " + base.find("id")->second);
+        const json first = getResponse(svc(), "/rest/search", base);
+        ASSERT_FALSE(first["filters"]["year"].empty());
+        for (const char* group : {"year", "typeList", "instance", "courtList", "causeList"}) {
+            json options = first["filters"]["year"];
+            if (std::string(group) != "year") {
+                httplib::Params q = base;
+                q.emplace("filter", group);
+                options = getResponse(svc(), "/rest/search", q)["filters"][group];
+            }
+            ASSERT_FALSE(options.empty()) << group;
+            if (options[0].contains("list")) {  // categories of options
+                json flat = json::array();
+                for (const json& cat : options)
+                    for (const json& o : cat["list"]) flat.push_back(o);
+                options = flat;
+            }
+            long long sum = 0;
+            for (const json& o : options) {
+                httplib::Params q = base;
+                q.emplace(group, o["value"].get<std::string>());
+                EXPECT_EQ(getResponse(svc(), "/rest/search", q)["total"], o["count"]) << group << " " << o.dump();
+                sum += o["count"].get<long long>();
+            }
+            EXPECT_EQ(sum, first["total"].get<long long>()) << group;  // one value per judgment and group
+        }
+        // Two ticked options of one group add up.
+        const json years = first["filters"]["year"];
+        if (years.size() >= 2) {
+            httplib::Params q = base;
+            q.emplace("year", years[0]["value"].get<std::string>() + "," + years[1]["value"].get<std::string>());
+            EXPECT_EQ(getResponse(svc(), "/rest/search", q)["total"],
+                      years[0]["count"].get<long long>() + years[1]["count"].get<long long>());
+        }
     }
 }
 
