@@ -305,7 +305,7 @@ private:
         return tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
     }
 
-    void drag(double x1, double y1, double x2, double y2) {
+    void drag(double x1, double y1, double x2, double y2, bool stopBeforeRelease = false) {
         // A finger moving over about 200 ms, in frame-sized steps.
         const int steps = 8;
         rt_.touch(0, x1, y1);
@@ -314,6 +314,11 @@ private:
             rt_.touch(1, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
             rt_.step(25);
         }
+        // Resting before the release leaves no glide: the view moves by the drag alone.
+        for (int i = 0; stopBeforeRelease && i < 4; ++i) {
+            rt_.touch(1, x2, y2);
+            rt_.step(1000.0 / 30);
+        }
         rt_.touch(2, x2, y2);
         rt_.step(1000.0 / 30);
     }
@@ -321,12 +326,26 @@ private:
     std::string reveal(const std::string& text) {
         const auto& d = device();
         for (int attempt = 0; attempt < 40; ++attempt) {
-            auto shown = topmostShowing(text);
-            if (shown) {
+            // In view: wholly inside the scrolling view that holds it (or, outside
+            // one, clear of the tab bar's strip at the bottom of the screen).
+            if (auto shown = topmostShowing(text)) {
                 Bounds b = shown->contentBounds();
-                if (b.yMax <= d.contentHeight - 40) return {};
+                double top = 0, limit = d.contentHeight - 40;
+                for (Group* p = shown->parent(); p; p = p->parent())
+                    if (p->impl().scrollContainer) {
+                        Bounds c = p->contentBounds();
+                        top = c.yMin;
+                        limit = std::min(c.yMax, d.contentHeight);
+                        break;
+                    }
+                if (b.yMax <= limit + 0.5 && b.yMin >= top - 0.5) return {};
             }
-            auto any = topmostShowing(text, true);
+            // Off-screen in a shown screen first: a hidden screen may hold the same text.
+            ObjectPtr any;
+            walkAll([&](const ObjectPtr& o) {
+                if ((shownText(o) == text || o->impl().label == text) && o->impl().effectivelyVisible()) any = o;
+            });
+            if (!any) any = topmostShowing(text, true);
             // Find the scrolling view to drag: the one holding the text, or the
             // largest one on screen.
             ObjectPtr container;
@@ -350,7 +369,7 @@ private:
                 up = b.yMin > c.yMin;  // below the top: scroll the content up
             }
             const double a = c.yMin + c.height() * 0.7, z = c.yMin + c.height() * 0.3;
-            if (up) drag(cx, a, cx, z); else drag(cx, z, cx, a);
+            if (up) drag(cx, a, cx, z, true); else drag(cx, z, cx, a, true);
             settle();
         }
         return "\"" + text + "\" did not come into view";

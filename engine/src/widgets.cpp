@@ -431,28 +431,33 @@ struct TableView::State {
         }
     }
 
+    // Rows drawn: those in view plus a margin, found by binary search so that
+    // a scroll costs the rows in view, not the length of the list.
+    int drawnFirst = 0, drawnLast = -1;  // the drawn range, inclusive
+
+    void drop(int i) {
+        if (rows[i].drawn) {
+            rows[i].drawn->removeSelf();
+            rows[i].drawn.reset();
+        }
+    }
+
     void layout() {
         content->setY(-o.height / 2 + scroller.offset);
         const double margin = 40;
         const double top = -scroller.offset - margin, bottom = -scroller.offset + o.height + margin;
-        int first = rowAt(std::max(0.0, top));
-        if (first < 0) first = rows.empty() ? 0 : (top <= 0 ? 0 : int(rows.size()));
-        for (int i = 0; i < int(rows.size()); ++i) {
-            auto& r = rows[i];
-            const bool inView = r.y + r.spec.height >= top && r.y <= bottom;
-            if (inView && !r.drawn) drawRow(i);
-            else if (!inView && r.drawn) {
-                r.drawn->removeSelf();
-                r.drawn.reset();
-            }
-            if (r.y > bottom && !r.drawn) {
-                // Rows below are out of view too; drop any that are still drawn.
-                for (int j = i + 1; j < int(rows.size()); ++j)
-                    if (rows[j].drawn) { rows[j].drawn->removeSelf(); rows[j].drawn.reset(); }
-                break;
-            }
+        int first = 0, last = -1;
+        if (!rows.empty() && bottom >= 0 && top <= total) {
+            first = std::max(0, rowAt(std::max(0.0, top)));
+            last = rowAt(std::min(bottom, total - 1e-6));
+            if (last < 0) last = int(rows.size()) - 1;
         }
-        (void)first;
+        for (int i = drawnFirst; i <= drawnLast && i < int(rows.size()); ++i)
+            if (i < first || i > last) drop(i);
+        for (int i = first; i <= last; ++i)
+            if (!rows[i].drawn) drawRow(i);
+        drawnFirst = first;
+        drawnLast = last;
     }
 
     void highlight(int i, bool on) {
@@ -521,7 +526,12 @@ void TableView::insertRow(TableRow row) {
     s.scroller.contentH = s.total;
     // Only a row that lands in view is drawn now.
     const double bottom = -s.scroller.offset + s.o.height + 40;
-    if (s.rows.back().y <= bottom) s.drawRow(int(s.rows.size()) - 1);
+    if (s.rows.back().y <= bottom) {
+        const int i = int(s.rows.size()) - 1;
+        s.drawRow(i);
+        if (s.drawnLast < s.drawnFirst) s.drawnFirst = i;
+        s.drawnLast = i;
+    }
 }
 
 void TableView::deleteAllRows() {
@@ -530,6 +540,8 @@ void TableView::deleteAllRows() {
     for (auto& r : s.rows)
         if (r.drawn) r.drawn->removeSelf();
     s.rows.clear();
+    s.drawnFirst = 0;
+    s.drawnLast = -1;
     s.total = 0;
     s.scroller.contentH = 0;
     s.scroller.offset = 0;
@@ -548,8 +560,9 @@ int TableView::drawnRows() const {
     return n;
 }
 void TableView::reloadData() {
-    for (auto& r : state_->rows)
-        if (r.drawn) { r.drawn->removeSelf(); r.drawn.reset(); }
+    for (int i = 0; i < int(state_->rows.size()); ++i) state_->drop(i);
+    state_->drawnFirst = 0;
+    state_->drawnLast = -1;
     state_->layout();
 }
 

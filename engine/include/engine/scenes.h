@@ -20,9 +20,9 @@ public:
     GroupPtr viewPtr() const { return view_; }
     const std::string& name() const { return name_; }
 
-    virtual void onCreate(const Params& params) {}
-    virtual void beforeShow(const Params& params) {}
-    virtual void afterShow(const Params& params) {}
+    virtual void onCreate(const Params& /*params*/) {}
+    virtual void beforeShow(const Params& /*params*/) {}
+    virtual void afterShow(const Params& /*params*/) {}
     virtual void beforeHide() {}
     virtual void afterHide() {}
     virtual void onDestroy() {}
