@@ -122,7 +122,7 @@ Quadrant quadrantOf(double theta) {
 }
 
 PieTextBoxes placePieTexts(engine::Point c, double radius, double theta, engine::Size pct, engine::Size lab,
-                           const std::vector<engine::Bounds>& placed) {
+                           const std::vector<engine::Bounds>& placed, double screenWidth) {
     const double rad = theta * std::numbers::pi / 180;
     const double dx = radius * std::abs(std::sin(rad)), dy = radius * std::abs(std::cos(rad));
     auto box = [](double x, double y, engine::Size s) { return engine::Bounds{x, y, x + s.width, y + s.height}; };
@@ -150,6 +150,13 @@ PieTextBoxes placePieTexts(engine::Point c, double radius, double theta, engine:
         r.xMin = left;
         r.xMax = left + w;
     };
+    // A long label beside a left-hand slice would start off the screen.
+    if (screenWidth > 0) {
+        for (auto* r : {&b.percentage, &b.label}) {
+            if (r->xMin < 0) moveTo(*r, 0);
+            else if (r->xMax > screenWidth && r->width() <= screenWidth) moveTo(*r, screenWidth - r->width());
+        }
+    }
     for (const auto& p : placed) {
         if (!b.percentage.intersects(p)) continue;
         moveTo(b.percentage, p.xMax + 5);
@@ -294,7 +301,7 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
         }
         const double theta = 3.6 * (drawnSum + p / 2);
         const PieTextBoxes b = placePieTexts(c, kPieRadius, theta, {pct->width(), pct->height()},
-                                             {label->width(), label->height()}, placed);
+                                             {label->width(), label->height()}, placed, W);
         pct->setPosition(b.percentage.xMin, b.percentage.yMin);
         label->setPosition(b.label.xMin, b.label.yMin);
         drawnSum += p;

@@ -87,10 +87,10 @@ struct PieTextBoxes {
     engine::Bounds percentage, label;
 };
 // Where the percentage text and the label of a slice go: by the quadrant of
-// the slice's middle angle `theta`, then pushed right of the boxes already
-// placed that they touch.
+// the slice's middle angle `theta` (kept inside 0..screenWidth when that is
+// given), then pushed right of the boxes already placed that they touch.
 PieTextBoxes placePieTexts(engine::Point centre, double radius, double theta, engine::Size percentage,
-                           engine::Size label, const std::vector<engine::Bounds>& placed);
+                           engine::Size label, const std::vector<engine::Bounds>& placed, double screenWidth = 0);
 
 // Rows a ranked list shows: "案由" shows three at most.
 std::size_t rowsShown(const std::string& title, std::size_t rows);

@@ -141,6 +141,16 @@ TEST(PieTexts, OverlapPushesTheLaterTextRightAndItsLabelFollows) {
     EXPECT_EQ(t.percentage.xMin, touching.xMax + 5);
 }
 
+TEST(PieTexts, LongLabelsStayOnTheScreen) {
+    const engine::Point c{160, 200};
+    const engine::Size pct{50, 20}, wide{130, 18};
+    const auto left = placePieTexts(c, 80, 300, pct, wide, {}, 320);
+    EXPECT_EQ(left.label.xMin, 0);
+    EXPECT_EQ(left.percentage.xMax, placePieTexts(c, 80, 300, pct, wide, {}).percentage.xMax);
+    const auto right = placePieTexts(c, 80, 60, pct, wide, {}, 320);
+    EXPECT_EQ(right.label.xMax, 320);
+}
+
 TEST(RankedRows, CauseSectionsShowThreeRows) {
     EXPECT_EQ(rowsShown("案由", 5), 3u);
     EXPECT_EQ(rowsShown("案由", 2), 2u);
