@@ -6,13 +6,23 @@
 
 #include <engine/clock.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThreadPool>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace engine {
@@ -278,7 +288,8 @@ void DisplayObject::setMask(const std::string& file, double sx, double sy) {
         return;
     }
     auto [path, factor] = detail::resolveImage(file, 1);
-    QImage mask(QString::fromStdString(path));
+    QImage mask = detail::capturedImage(path);
+    if (mask.isNull()) mask = QImage(QString::fromStdString(path));
     if (mask.isNull()) {
         impl_->item->setGraphicsEffect(nullptr);
         return;
@@ -352,6 +363,18 @@ bool Group::clips() const { return impl_->clipW > 0 && impl_->clipH > 0; }
 
 namespace {
 
+// The one colour of an image whose pixels are all alike; none otherwise.
+std::optional<QColor> uniformColor(const QImage& img) {
+    if (img.isNull()) return std::nullopt;
+    const QRgb first = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] != first) return std::nullopt;
+    }
+    return QColor::fromRgba(first);
+}
+
 struct ShapeImpl : ObjectImpl {
     Color fill;
     Stroke stroke;
@@ -359,7 +382,14 @@ struct ShapeImpl : ObjectImpl {
     enum { RectK, CircleK, PolygonK, LineK } shape = RectK;
     QPolygonF poly;      // polygon vertices shifted into the box, or line points
     QPointF vertexCentre;
+    // The outline's brush, made once per stroke: tinting the brush image on
+    // every paint would cost a decode and two passes per frame.
+    mutable std::optional<QBrush> brushCache;
     QBrush strokeBrush() const {
+        if (!brushCache) brushCache = makeStrokeBrush();
+        return *brushCache;
+    }
+    QBrush makeStrokeBrush() const {
         if (!stroke.image.empty()) {
             QPixmap pm = loadPixmap(stroke.image);
             if (!pm.isNull()) {
@@ -371,6 +401,10 @@ struct ShapeImpl : ObjectImpl {
                 p.fillRect(img.rect(), toQColor(stroke.color));
                 p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
                 p.drawPixmap(0, 0, pm);
+                p.end();
+                // A brush image of one colour paints as that colour: a solid
+                // pen draws the same outline without a texture fetch per pixel.
+                if (const auto solid = uniformColor(img)) return QBrush(*solid);
                 return QBrush(img);
             }
         }
@@ -400,6 +434,12 @@ struct ShapeImpl : ObjectImpl {
             }
         };
     }
+    void setStroke(const Stroke& s) {
+        stroke = s;
+        brushCache.reset();
+        setPaintMargin();
+        item->update();
+    }
     void setPaintMargin() {
         double m = stroke.width + 2;
         item->geometryChanging();
@@ -426,7 +466,7 @@ std::shared_ptr<Rect> Rect::make(Group* parent, const RectOptions& o) {
     return obj;
 }
 void Rect::setFill(const Color& c) { shapeOf(*this).fill = c; impl_->item->update(); }
-void Rect::setStroke(const Stroke& s) { shapeOf(*this).stroke = s; shapeOf(*this).setPaintMargin(); impl_->item->update(); }
+void Rect::setStroke(const Stroke& s) { shapeOf(*this).setStroke(s); }
 void Rect::setSize(double w, double h) { impl_->setBox(w, h); shapeOf(*this).setPaintMargin(); }
 
 std::shared_ptr<Circle> Circle::make(Group* parent, const CircleOptions& o) {
@@ -444,7 +484,7 @@ std::shared_ptr<Circle> Circle::make(Group* parent, const CircleOptions& o) {
     return obj;
 }
 void Circle::setFill(const Color& c) { shapeOf(*this).fill = c; impl_->item->update(); }
-void Circle::setStroke(const Stroke& s) { shapeOf(*this).stroke = s; shapeOf(*this).setPaintMargin(); impl_->item->update(); }
+void Circle::setStroke(const Stroke& s) { shapeOf(*this).setStroke(s); }
 
 std::shared_ptr<Line> Line::make(Group* parent, const LineOptions& o) {
     auto impl = std::make_unique<ShapeImpl>();
@@ -489,7 +529,7 @@ std::shared_ptr<Polygon> Polygon::make(Group* parent, const PolygonOptions& o) {
     return obj;
 }
 void Polygon::setFill(const Color& c) { shapeOf(*this).fill = c; impl_->item->update(); }
-void Polygon::setStroke(const Stroke& s) { shapeOf(*this).stroke = s; shapeOf(*this).setPaintMargin(); impl_->item->update(); }
+void Polygon::setStroke(const Stroke& s) { shapeOf(*this).setStroke(s); }
 Point Polygon::vertexCentre() const { auto c = shapeOf(*this).vertexCentre; return {c.x(), c.y()}; }
 
 // ---- Images ----
@@ -662,13 +702,87 @@ Size measureText(const std::string& text, const Font& font, double wrapWidth) {
 
 // ---- Capture ----
 
+namespace detail {
+namespace {
+// The last image capture() made for each file, so that setting it as a mask
+// right away needs neither the encoded file nor a decode. Kept while its
+// write is queued and, once written, while the file is still that one (same
+// size and time).
+struct Captured {
+    QImage image;
+    unsigned sequence = 0;
+    bool written = false;
+    qint64 size = -1;
+    QDateTime modified;
+};
+std::mutex capturedMutex;
+std::unordered_map<std::string, Captured> capturedFiles;
+unsigned captureSequence = 0;
+std::atomic<bool> captureWriteFailed{false};
+
+// Encoding an image file takes longer than drawing it; one writer thread
+// does it in call order so that a later capture of a file lands last.
+QThreadPool& captureWriter() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        // Writes still queued at exit finish before the application object
+        // and this file's tables go.
+        qAddPostRoutine([] { captureWriter().waitForDone(); });
+        std::atexit([] { captureWriter().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
+void writeCapture(const std::string& file, const QImage& image, unsigned sequence) {
+    const bool ok = image.save(QString::fromStdString(file));
+    const QFileInfo info(QString::fromStdString(file));
+    std::lock_guard lock(capturedMutex);
+    auto it = capturedFiles.find(file);
+    const bool latest = it != capturedFiles.end() && it->second.sequence == sequence;
+    if (!ok) {
+        captureWriteFailed = true;
+        qWarning("capture: cannot write %s", file.c_str());
+        if (latest) capturedFiles.erase(it);
+        return;
+    }
+    if (!latest) return;
+    it->second.written = true;
+    it->second.size = info.size();
+    it->second.modified = info.lastModified();
+}
+}  // namespace
+
+QImage capturedImage(const std::string& path) {
+    std::lock_guard lock(capturedMutex);
+    auto it = capturedFiles.find(path);
+    if (it == capturedFiles.end()) return {};
+    if (!it->second.written) return it->second.image;
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists() || info.size() != it->second.size || info.lastModified() != it->second.modified) {
+        capturedFiles.erase(it);
+        return {};
+    }
+    return it->second.image;
+}
+}  // namespace detail
+
+bool waitForCaptures() {
+    detail::captureWriter().waitForDone();
+    return !detail::captureWriteFailed.exchange(false);
+}
+
 bool capture(const ObjectPtr& object, const std::string& file) {
     if (!object || object->removed()) return false;
+    if (!QFileInfo(QString::fromStdString(file)).absoluteDir().exists()) return false;
     Bounds b = object->contentBounds();
     const double scale = device().contentScale;
     const int pw = std::max(1, int(std::lround(b.width() * scale)));
     const int ph = std::max(1, int(std::lround(b.height() * scale)));
-    QImage img(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    // Opaque from the start: drawn on black, the file holds no alpha anyway,
+    // and no conversion pass is needed before saving.
+    QImage img(pw, ph, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -695,7 +809,14 @@ bool capture(const ObjectPtr& object, const std::string& file) {
     world.translate(-b.xMin, -b.yMin);
     draw(object->impl().item, base * world);
     p.end();
-    return img.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(file));
+    unsigned sequence;
+    {
+        std::lock_guard lock(detail::capturedMutex);
+        sequence = ++detail::captureSequence;
+        detail::capturedFiles[file] = {img, sequence};
+    }
+    detail::captureWriter().start([file, img = std::move(img), sequence] { detail::writeCapture(file, img, sequence); });
+    return true;
 }
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QImage;
+
 namespace engine {
 struct Notification;
 }
@@ -35,5 +37,9 @@ void showNotice(const std::string& text);
 // folder, absolute paths as they are; with `scale` >= 2 prefers "@2x"/"@3x".
 // Answers the chosen path and the variant factor (1, 2 or 3).
 std::pair<std::string, double> resolveImage(const std::string& file, double scale);
+
+// The image capture() last wrote to `path` while the file is still that one;
+// a null image otherwise.
+QImage capturedImage(const std::string& path);
 
 }  // namespace engine::detail

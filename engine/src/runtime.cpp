@@ -330,6 +330,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
 Runtime::~Runtime() {
     auto* s = g_state;
     fireSystemEvent("applicationExit");
+    waitForCaptures();  // files captured just before exit are still written
     shutdownServices();
     scenes();  // keep the manager alive; screens go with the process
     s->fields.clear();

@@ -29,10 +29,9 @@ TEST_F(Core, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
     Circle::make(maskGroup, {.radius = 20, .fill = Color::gray(1)});
     const std::string maskFile = dir.filePath("mask.png").toStdString();
     ASSERT_TRUE(capture(maskGroup, maskFile));
-    QImage mask(QString::fromStdString(maskFile));
-    EXPECT_EQ(mask.size(), QSize(128, 128));
     maskGroup->removeSelf();
 
+    // Set at once, while the file may still be on its way to the disk.
     auto red = Rect::make(nullptr, {.x = 100, .y = 100, .width = 60, .height = 60, .fill = Color::rgb(255, 0, 0)});
     red->setMask(maskFile, 0.5, 0.5);  // mask pixels back to units
     const std::string shot = dir.filePath("shot.png").toStdString();
@@ -46,4 +45,8 @@ TEST_F(Core, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
     EXPECT_TRUE(isRed(115, 100));   // 15 units out: still inside
     EXPECT_FALSE(isRed(126, 100));  // outside the disc, inside the rectangle
     EXPECT_FALSE(isRed(72, 72));    // the rectangle's corner
+
+    ASSERT_TRUE(waitForCaptures());
+    EXPECT_EQ(QImage(QString::fromStdString(maskFile)).size(), QSize(128, 128));
+    EXPECT_FALSE(capture(red, dir.filePath("no/such/folder/mask.png").toStdString()));
 }

@@ -72,6 +72,7 @@ TEST_F(AppTest, PieChartDrawsOnlyPositiveSlicesAndWritesItsMask) {
     ASSERT_NE(pie, nullptr);
     EXPECT_EQ(pie->numChildren(), 1);  // the 0 % value is dropped
     EXPECT_EQ(pie->child(0)->kind(), "polygon");
+    EXPECT_TRUE(engine::waitForCaptures());
     if (engine::device().pixelWidth != 834) EXPECT_TRUE(engine::files::exists(mask));
     pie->removeSelf();
 }

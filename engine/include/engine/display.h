@@ -269,8 +269,13 @@ public:
 // The size a text would take when drawn: the same layout the Text object uses.
 Size measureText(const std::string& text, const Font& font, double wrapWidth = 0);
 
-// Renders a group (or any object) to an image file at the device's pixel
-// scale, centred on the object's box. Returns false when it cannot write.
+// Renders a group (or any object) at the device's pixel scale, centred on
+// the object's box, and writes it to `file`. The image serves as that file's
+// mask at once; the file itself is encoded by a background writer in call
+// order. Returns false when the object or the file's folder is missing.
 bool capture(const ObjectPtr& object, const std::string& file);
+// Waits until every captured file is written. False when a write failed
+// since the last wait.
+bool waitForCaptures();
 
 }  // namespace engine
