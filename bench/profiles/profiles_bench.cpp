@@ -99,7 +99,7 @@ void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
     }
     runtime().reset();
 }
-BENCHMARK(BM_LawyerProfileToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LawyerProfileToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_PieChartFiveSlicesWithMask(benchmark::State& state) {
     runtime().reset();
