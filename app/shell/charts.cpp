@@ -206,7 +206,8 @@ std::optional<ProfileLink> secondaryLink(const json& row) {
 }
 
 json reportLinkParams(const ReportParams& r, const json& row) {
-    json p{{"id", r.id}, {"baseType", r.baseType}, {"name", r.name}};
+    const std::string name = r.name.empty() && r.currentName ? r.currentName() : r.name;
+    json p{{"id", r.id}, {"baseType", r.baseType}, {"name", name}};
     if (hasValue(row, "name")) p["rel"] = row["name"];
     if (r.relType) p["relType"] = *r.relType;
     if (hasValue(row, "key")) p["key"] = row["key"];
@@ -334,8 +335,8 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
         count->setPosition(10 + countColumn - count->width(), top);
         underline(g, *count, kCountBlue);
         if (content.reportParams) {
-            const json params = reportLinkParams(*content.reportParams, row);
-            count->onTap([&app, params] {
+            count->onTap([&app, report = *content.reportParams, row] {
+                const json params = reportLinkParams(report, row);
                 app.updateHistory("hold", true, std::nullopt, app.getCurrentSceneName());
                 app.forwardTo("listReport", engine::Table::make(params));
             });

@@ -38,7 +38,10 @@ struct ReportParams {
     nlohmann::json id;  // the profiled entity's id (text or number)
     std::string baseType;
     std::optional<std::string> relType;
-    std::string name;
+    std::string name;  // the entity name when the section was built
+    // The entity name as known at the tap. Used when `name` was still empty:
+    // the statistics can arrive before the information that names the entity.
+    std::function<std::string()> currentName;
 };
 
 // One statistics section. The profiles give either `bar` or `pie`.

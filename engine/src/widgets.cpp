@@ -394,7 +394,7 @@ GroupPtr frameScrolling(Group& view, double left, double top, double w, double h
 struct TableView::State {
     TableViewOptions o;
     struct Row {
-        TableRow spec;
+        TableRow row;
         double y = 0;
         GroupPtr drawn;
     };
@@ -411,7 +411,7 @@ struct TableView::State {
             int mid = (lo + hi) / 2;
             if (rows[mid].y <= localY) { found = mid; lo = mid + 1; } else hi = mid - 1;
         }
-        if (found >= 0 && localY < rows[found].y + rows[found].spec.height) return found;
+        if (found >= 0 && localY < rows[found].y + rows[found].row.height) return found;
         return -1;
     }
 
@@ -419,15 +419,15 @@ struct TableView::State {
         auto& r = rows[i];
         r.drawn = Group::make(content);
         r.drawn->setPosition(0, r.y);
-        auto bg = Rect::make(r.drawn, {.width = o.width, .height = r.spec.height, .fill = r.spec.rowColor});
+        auto bg = Rect::make(r.drawn, {.width = o.width, .height = r.row.height, .fill = r.row.rowColor});
         bg->setAnchor(0, 0);
         bg->setHitTestable(true);
-        if (!o.noLines && r.spec.lineVisible)
-            Line::make(r.drawn, {.points = {{0, r.spec.height - 0.5}, {o.width, r.spec.height - 0.5}},
-                                 .color = r.spec.lineColor, .width = 1});
+        if (!o.noLines && r.row.lineVisible)
+            Line::make(r.drawn, {.points = {{0, r.row.height - 0.5}, {o.width, r.row.height - 0.5}},
+                                 .color = r.row.lineColor, .width = 1});
         if (o.onRowRender) {
             auto f = o.onRowRender;
-            f({i, r.drawn.get(), o.width, r.spec.height, &r.spec.params});
+            f({i, r.drawn.get(), o.width, r.row.height, &r.row.params});
         }
     }
 
@@ -463,12 +463,12 @@ struct TableView::State {
     void highlight(int i, bool on) {
         if (i < 0 || i >= int(rows.size()) || !rows[i].drawn) return;
         if (auto bg = std::dynamic_pointer_cast<Rect>(rows[i].drawn->child(0)))
-            bg->setFill(on ? rows[i].spec.rowOverColor : rows[i].spec.rowColor);
+            bg->setFill(on ? rows[i].row.rowOverColor : rows[i].row.rowColor);
     }
     void rowTouch(RowTouchEvent::Phase ph, int i) {
         if (o.onRowTouch && i >= 0 && i < int(rows.size())) {
             auto f = o.onRowTouch;
-            f({ph, i, &rows[i].spec.params});
+            f({ph, i, &rows[i].row.params});
         }
     }
 };
@@ -520,8 +520,8 @@ void TableView::insertRow(TableRow row) {
     auto& s = *state_;
     State::Row r;
     r.y = s.total;
-    r.spec = std::move(row);
-    s.total += r.spec.height;
+    r.row = std::move(row);
+    s.total += r.row.height;
     s.rows.push_back(std::move(r));
     s.scroller.contentH = s.total;
     // Only a row that lands in view is drawn now.
@@ -549,8 +549,8 @@ void TableView::deleteAllRows() {
     s.layout();
 }
 int TableView::numRows() const { return int(state_->rows.size()); }
-double TableView::rowHeight(int i) const { return i >= 0 && i < numRows() ? state_->rows[i].spec.height : 0; }
-const std::any* TableView::rowParams(int i) const { return i >= 0 && i < numRows() ? &state_->rows[i].spec.params : nullptr; }
+double TableView::rowHeight(int i) const { return i >= 0 && i < numRows() ? state_->rows[i].row.height : 0; }
+const std::any* TableView::rowParams(int i) const { return i >= 0 && i < numRows() ? &state_->rows[i].row.params : nullptr; }
 void TableView::scrollToY(double y, double time) { state_->scroller.scrollTo(y, time); state_->layout(); }
 double TableView::contentOffset() const { return state_->scroller.offset; }
 double TableView::contentHeight() const { return state_->total; }

@@ -39,9 +39,9 @@ bool globMatch(const std::string& pattern, const std::string& text) {
     return p == pattern.size();
 }
 
-bool parseFaults(const std::string& spec, std::vector<FaultRule>& rules, std::string& error) {
+bool parseFaults(const std::string& text, std::vector<FaultRule>& rules, std::string& error) {
     rules.clear();
-    for (const std::string& rawRule : split(spec, ';')) {
+    for (const std::string& rawRule : split(text, ';')) {
         const std::string ruleText = trim(rawRule);
         if (ruleText.empty()) continue;
         const size_t colon = ruleText.rfind(':');

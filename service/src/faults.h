@@ -35,7 +35,7 @@ struct FaultRule {
 };
 
 // Parses SPEC; on a syntax error returns false and a message in `error`.
-bool parseFaults(const std::string& spec, std::vector<FaultRule>& rules, std::string& error);
+bool parseFaults(const std::string& text, std::vector<FaultRule>& rules, std::string& error);
 bool globMatch(const std::string& pattern, const std::string& text);
 
 class FaultInjector {

@@ -10,7 +10,7 @@
 #include "util.h"
 #include "vocab.h"
 
-bool scaleSpec(const std::string& name, ScaleSpec& out) {
+bool scaleSizes(const std::string& name, ScaleSizes& out) {
     if (name == "small") {
         out = {6, 2, 2, 3, 16, 60, 50, 160, 400, 24};
     } else if (name == "default") {
@@ -100,8 +100,8 @@ struct LocalPicker {
 }  // namespace
 
 void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
-    ScaleSpec spec{};
-    scaleSpec(scale, spec);
+    ScaleSizes sizes{};
+    scaleSizes(scale, sizes);
     Rng rng(seed);
     ds.seed = seed;
     ds.scale = scale;
@@ -110,14 +110,14 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
 
     // Regions.
     const auto& provs = vocab::provinces();
-    const int provinceCount = std::min<int>(spec.provinces, static_cast<int>(provs.size()));
+    const int provinceCount = std::min<int>(sizes.provinces, static_cast<int>(provs.size()));
     for (int p = 0; p < provinceCount; ++p) {
         const auto& pv = provs[static_cast<size_t>(p)];
         ds.regions.push_back({static_cast<uint32_t>(p + 1), 0, pv.name, pv.shortName, pv.abbr});
     }
     for (int p = 0; p < provinceCount; ++p) {
         const auto& pv = provs[static_cast<size_t>(p)];
-        for (int c = 0; c < spec.citiesPerProvince && c < static_cast<int>(pv.cities.size()); ++c) {
+        for (int c = 0; c < sizes.citiesPerProvince && c < static_cast<int>(pv.cities.size()); ++c) {
             std::string city = pv.cities[static_cast<size_t>(c)];
             ds.regions.push_back({static_cast<uint32_t>((p + 1) * 100 + c + 1), static_cast<uint32_t>(p + 1), city,
                                   cityShort(city), ""});
@@ -171,7 +171,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
                 ds.courts.push_back({city->name + "中级人民法院", 3, pid, city->id, firstChars(city->shortName, 1)});
                 courtsByLevel[3].push_back(static_cast<uint32_t>(ds.courts.size() - 1));
                 std::vector<const char*> districts = vocab::districtWords();
-                for (int b = 0; b < spec.basicPerCity && !districts.empty(); ++b) {
+                for (int b = 0; b < sizes.basicPerCity && !districts.empty(); ++b) {
                     const size_t pick = rng.below(districts.size());
                     const std::string district = districts[pick];
                     districts.erase(districts.begin() + static_cast<long>(pick));
@@ -187,7 +187,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
     ds.judges.push_back({});
     std::vector<std::vector<uint32_t>> judgesByCourt(ds.courts.size());
     for (uint32_t c = 1; c < ds.courts.size(); ++c) {
-        const int count = ds.courts[c].level <= 2 ? std::max(2, spec.judgesPerCourt - 1) : spec.judgesPerCourt;
+        const int count = ds.courts[c].level <= 2 ? std::max(2, sizes.judgesPerCourt - 1) : sizes.judgesPerCourt;
         for (int i = 0; i < count; ++i) {
             ds.judges.push_back({personName(rng), c, static_cast<uint8_t>(rng.chance(0.45) ? 1 : 0)});
             judgesByCourt[c].push_back(static_cast<uint32_t>(ds.judges.size() - 1));
@@ -213,7 +213,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
     std::vector<double> cityWeights;
     for (const Region* c : cities) cityWeights.push_back((c->id % 100) == 1 ? 3.0 : 1.0);
     WeightedPicker cityPicker(cityWeights);
-    for (int f = 0; f < spec.firms; ++f) {
+    for (int f = 0; f < sizes.firms; ++f) {
         const Region* city = nullptr;
         std::string name;
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -248,11 +248,11 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
 
     // Lawyers: every firm gets one, the rest go to firms by a skewed size.
     ds.lawyers.push_back({});
-    std::vector<double> firmSize = zipfWeights(static_cast<size_t>(spec.firms), 0.8, rng);
+    std::vector<double> firmSize = zipfWeights(static_cast<size_t>(sizes.firms), 0.8, rng);
     WeightedPicker firmPicker(firmSize);
     std::vector<std::vector<uint32_t>> lawyersByFirm(ds.firms.size());
-    for (int l = 0; l < spec.lawyers; ++l) {
-        const uint32_t firmId = l < spec.firms ? static_cast<uint32_t>(l + 1)
+    for (int l = 0; l < sizes.lawyers; ++l) {
+        const uint32_t firmId = l < sizes.firms ? static_cast<uint32_t>(l + 1)
                                                : static_cast<uint32_t>(firmPicker.pick(rng) + 1);
         const Firm& firm = ds.firms[firmId];
         Lawyer lw;
@@ -285,7 +285,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
     std::vector<double> industryWeights = {18, 9, 10, 11, 14, 8, 7, 5, 9, 3, 3, 3};
     WeightedPicker industryPicker(industryWeights);
     const auto& syll = vocab::brandSyllables();
-    for (int c = 0; c < spec.companies; ++c) {
+    for (int c = 0; c < sizes.companies; ++c) {
         Company co;
         const Region* city = cities[cityPicker.pick(rng)];
         const Region* prov = ds.region(city->parent);
@@ -325,10 +325,10 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
     }
 
     ds.persons.push_back({});
-    for (int p = 0; p < spec.persons; ++p) ds.persons.push_back({personName(rng)});
+    for (int p = 0; p < sizes.persons; ++p) ds.persons.push_back({personName(rng)});
 
     // Popularity: a few lawyers and companies appear far more often.
-    std::vector<double> lawyerW = zipfWeights(static_cast<size_t>(spec.lawyers), 0.5, rng);
+    std::vector<double> lawyerW = zipfWeights(static_cast<size_t>(sizes.lawyers), 0.5, rng);
     lawyerW.insert(lawyerW.begin(), 0.0);
     std::vector<uint32_t> lawyerProvince(ds.lawyers.size(), 0);
     for (size_t i = 1; i < ds.lawyers.size(); ++i) {
@@ -338,7 +338,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
     LocalPicker lawyerPicker;
     lawyerPicker.build(lawyerW, lawyerProvince, static_cast<size_t>(provinceCount));
 
-    std::vector<double> companyW = zipfWeights(static_cast<size_t>(spec.companies), 0.7, rng);
+    std::vector<double> companyW = zipfWeights(static_cast<size_t>(sizes.companies), 0.7, rng);
     companyW.insert(companyW.begin(), 0.0);
     std::vector<uint32_t> companyProvince(ds.companies.size(), 0);
     for (size_t i = 1; i < ds.companies.size(); ++i) {
@@ -358,7 +358,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
         uint16_t year;
         uint8_t month, day;
     };
-    std::vector<Date> dates(static_cast<size_t>(spec.judgments));
+    std::vector<Date> dates(static_cast<size_t>(sizes.judgments));
     const double yearWeights[] = {5, 7, 9, 12, 16, 22, 29};
     WeightedPicker yearPicker(std::vector<double>(yearWeights, yearWeights + 7));
     for (auto& d : dates)
@@ -474,7 +474,7 @@ void generateDataset(Dataset& ds, uint64_t seed, const std::string& scale) {
     const size_t tagCount = vocab::blogTags().size();
     static const char* pictureNames[] = {"庭审现场", "法槌", "卷宗", "法院大楼", "律师办公室", "数据图表"};
     static const char* folderNames[] = {"专题", "案例图片", "年度报告"};
-    for (int p = 0; p < spec.posts; ++p) {
+    for (int p = 0; p < sizes.posts; ++p) {
         BlogPost post;
         post.id = static_cast<uint32_t>(101 + p);
         const size_t cat = rng.below(categoryCount);

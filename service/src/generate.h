@@ -5,13 +5,13 @@
 
 #include "model.h"
 
-struct ScaleSpec {
+struct ScaleSizes {
     int provinces, citiesPerProvince, basicPerCity, judgesPerCourt;
     int firms, lawyers, companies, persons, judgments, posts;
 };
 
 // "small", "default" or "large"; false for any other word.
-bool scaleSpec(const std::string& name, ScaleSpec& out);
+bool scaleSizes(const std::string& name, ScaleSizes& out);
 
 // Fills an empty data set from the seed. The same seed and scale always give
 // the same data set, byte for byte.

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
             seed = static_cast<uint64_t>(*n);
             seedGiven = true;
         } else if (arg == "--scale" && value(v)) {
-            ScaleSpec spec;
-            if (!scaleSpec(v, spec)) return fail("--scale must be small, default or large");
+            ScaleSizes sizes;
+            if (!scaleSizes(v, sizes)) return fail("--scale must be small, default or large");
             scale = v;
             scaleGiven = true;
         } else if (arg == "--data" && value(v)) {

@@ -245,8 +245,10 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
         return httplib::Server::HandlerResponse::Unhandled;  // a delay alone
     });
 
+    // Logged when the answer is ready, before it is sent: a client that sends
+    // its next request once it has this answer finds the lines in its order.
     // A dropped answer is logged with status 0: the client never got one.
-    server.set_logger([&log](const Request& req, const Response& res) {
+    server.set_post_routing_handler([&log](const Request& req, Response& res) {
         log.write(req, res.get_header_value("X-Injected-Fault") == "drop" ? 0 : res.status);
     });
 

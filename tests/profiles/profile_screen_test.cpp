@@ -399,16 +399,21 @@ TEST_F(ProfileTest, SeeAllAndReportParametersOfEveryTap) {
     }
 }
 
-TEST_F(ProfileTest, TwinCountsOpenTheCaseReportListAndStatisticsFirstCarryAnEmptyName) {
+// The statistics may come before the information: the count then takes the
+// name known at the tap, so the report list's heading names the entity.
+TEST_F(ProfileTest, TwinCountsOpenTheCaseReportListNamedEvenWhenStatisticsCameFirst) {
     open("temp_firm", {{"id", 5}});
     answerPath("/lawfirm/rel/5", ok(allBlocks(true)));  // before the information
     auto* p = profile("temp_firm");
-    answerPath("/lawfirm/info/5", info("乙所"));
+    answerPath("/lawfirm/info/5", info("甲所"));
     settle();
     tapIn(p, "21", 0);
     EXPECT_EQ(app->getCurrentSceneName(), "listReport");
-    EXPECT_EQ(topParams()->values, (json{{"id", 5}, {"baseType", "lawfirm"}, {"name", ""}, {"relType", "lawfirm"},
+    EXPECT_EQ(topParams()->values, (json{{"id", 5}, {"baseType", "lawfirm"}, {"name", "甲所"}, {"relType", "lawfirm"},
                                          {"rel", "乙所"}, {"relId", 8}, {"key", "lawfirm"}}));
+    settle();
+    auto* list = dynamic_cast<profiles::ListReportScene*>(engine::scenes().scene("listReport"));
+    EXPECT_EQ(list->heading().text(), "甲所与乙所");
 }
 
 TEST_F(ProfileTest, JudgeNameCarriesTheSuffixIntoReportParameters) {

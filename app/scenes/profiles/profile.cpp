@@ -60,20 +60,20 @@ const BlockRule* ruleOf(const std::string& block) {
 
 }  // namespace
 
-bool sectionDrawn(const SectionSpec& spec, const json& response) {
-    const json& block = field(response, spec.block.c_str());
+bool sectionDrawn(const SectionLayout& section, const json& response) {
+    const json& block = field(response, section.block.c_str());
     const json& list = field(block, "list");
     if (!list.is_array()) return false;
-    return !spec.needsRows || !list.empty();
+    return !section.needsRows || !list.empty();
 }
 
-shell::ChartContent sectionContent(const SectionSpec& spec, const json& block, const ProfileKind& kind,
+shell::ChartContent sectionContent(const SectionLayout& section, const json& block, const ProfileKind& kind,
                                    const json& entityId, const std::string& name,
                                    const std::function<std::string()>& currentName, const SectionActions& actions,
                                    std::function<void()>* moreFun) {
     shell::ChartContent c;
-    c.title = spec.title;
-    const BlockRule* rule = ruleOf(spec.block);
+    c.title = section.title;
+    const BlockRule* rule = ruleOf(section.block);
     if (!rule) return c;
     const json& list = field(block, "list");
 
@@ -88,7 +88,7 @@ shell::ChartContent sectionContent(const SectionSpec& spec, const json& block, c
             if (seeAllFn) seeAllFn(p);
         };
     };
-    const std::string allTitle = "全部" + spec.title;
+    const std::string allTitle = "全部" + section.title;
 
     using Chart = BlockRule::Chart;
     switch (rule->chart) {
@@ -145,14 +145,14 @@ shell::ChartContent sectionContent(const SectionSpec& spec, const json& block, c
     }
     if (rule->ranked) {
         c.list = list;
-        shell::ReportParams r{entityId, kind.baseType, std::nullopt, name};
+        shell::ReportParams r{entityId, kind.baseType, std::nullopt, name, currentName};
         if (rule->relType) r.relType = rule->relType;
         c.reportParams = r;
         if (moreFun) {
-            json extra{{"title", spec.block == "causeData" ? std::string("全部案由")
-                                 : spec.block == "courtData" ? std::string("全部法院")
+            json extra{{"title", section.block == "causeData" ? std::string("全部案由")
+                                 : section.block == "courtData" ? std::string("全部法院")
                                                               : allTitle}};
-            if (spec.block == "clientData") extra["key"] = "corporate";
+            if (section.block == "clientData") extra["key"] = "corporate";
             *moreFun = seeAll(extra);
         }
     }
@@ -163,7 +163,7 @@ shell::ChartContent sectionContent(const SectionSpec& spec, const json& block, c
 
 ProfileScene::ProfileScene(App& app, const ProfileKind& kind, bool twin) : app_(app), kind_(kind), twin_(twin) {}
 
-const std::vector<SectionSpec>& ProfileScene::sectionOrder() const {
+const std::vector<SectionLayout>& ProfileScene::sectionOrder() const {
     return twin_ && !kind_.twinSections.empty() ? kind_.twinSections : kind_.sections;
 }
 
@@ -232,28 +232,28 @@ void ProfileScene::buildStrip() {
     strip_->setAnchor(0, 0);
     const double n = static_cast<double>(kind_.figures.size());
     for (std::size_t i = 0; i < kind_.figures.size(); ++i) {
-        const StatusFigure& spec = kind_.figures[i];
+        const StatusFigure& figure = kind_.figures[i];
         const double cx = W / n * (i + 0.5);
         Figure f;
-        f.label = engine::Text::make(&content, {.text = spec.label, .font = engine::Font::regular(12),
+        f.label = engine::Text::make(&content, {.text = figure.label, .font = engine::Font::regular(12),
                                                 .color = kFigureGrey});
         f.label->setX(cx);
-        for (std::size_t k = 0; k < spec.icons.size(); ++k) {
-            auto icon = engine::Image::make(&content, {.file = spec.icons[k], .width = 23, .height = 23});
+        for (std::size_t k = 0; k < figure.icons.size(); ++k) {
+            auto icon = engine::Image::make(&content, {.file = figure.icons[k], .width = 23, .height = 23});
             icon->setX(cx);
             icon->setVisible(k == 0);
             f.icons.push_back(icon);
         }
-        engine::TextOptions valueOptions{.text = spec.resetValue, .font = engine::Font::regular(16)};
-        if (spec.fitsStrip) {
+        engine::TextOptions valueOptions{.text = figure.resetValue, .font = engine::Font::regular(16)};
+        if (figure.fitsStrip) {
             valueOptions.width = 0.33 * (W - 10);
             valueOptions.align = engine::Align::Center;
         }
         f.value = engine::Text::make(&content, valueOptions);
         f.value->setAnchor(0.5, 0);
         f.value->setX(cx);
-        if (!spec.unit.empty()) {
-            f.unit = engine::Text::make(&content, {.text = spec.unit, .font = engine::Font::regular(12),
+        if (!figure.unit.empty()) {
+            f.unit = engine::Text::make(&content, {.text = figure.unit, .font = engine::Font::regular(12),
                                                    .color = kFigureGrey});
             f.unit->setAnchor(0, 1);
         }
@@ -300,9 +300,9 @@ void ProfileScene::placeUnit(Figure& f) {
 
 void ProfileScene::setFigure(std::size_t i, const std::string& value) {
     Figure& f = figures_[i];
-    const StatusFigure& spec = kind_.figures[i];
+    const StatusFigure& figure = kind_.figures[i];
     f.value->setText(value);
-    if (spec.fitsStrip) {
+    if (figure.fitsStrip) {
         const double labelBottom = f.label->y() + f.label->height() / 2;
         app_.resizeTextFitHeight(stripBottom_ - labelBottom, *f.value);
     }

@@ -36,7 +36,7 @@ struct StatusFigure {
 };
 
 // A statistics section: the response block it is made from and its title.
-struct SectionSpec {
+struct SectionLayout {
     std::string block;
     std::string title;
     bool needsRows = false;  // drawn only when the block's list has rows
@@ -53,8 +53,8 @@ struct ProfileKind {
     double bandPadding = 15;  // white band below the last header line
     std::vector<HeaderLine> subLines;
     std::vector<StatusFigure> figures;
-    std::vector<SectionSpec> sections;
-    std::vector<SectionSpec> twinSections;   // empty: as `sections`
+    std::vector<SectionLayout> sections;
+    std::vector<SectionLayout> twinSections;   // empty: as `sections`
     std::vector<std::string> lookupKeys;     // sent with `name` in the id lookup when given
     std::optional<std::string> requiredKey;  // the lookup needs it besides `name`
     bool callLink = false;                   // the header icon places a call (main screen only)
@@ -72,13 +72,13 @@ struct SectionActions {
 
 // The chart content record of one block. `name` is the entity name when the
 // section is built; `currentName` gives it at the moment of a tap.
-shell::ChartContent sectionContent(const SectionSpec& spec, const nlohmann::json& block, const ProfileKind& kind,
+shell::ChartContent sectionContent(const SectionLayout& section, const nlohmann::json& block, const ProfileKind& kind,
                                    const nlohmann::json& entityId, const std::string& name,
                                    const std::function<std::string()>& currentName, const SectionActions& actions,
                                    std::function<void()>* moreFun);
 
 // Whether a block yields a section.
-bool sectionDrawn(const SectionSpec& spec, const nlohmann::json& response);
+bool sectionDrawn(const SectionLayout& section, const nlohmann::json& response);
 
 class ProfileScene : public engine::Scene {
 public:
@@ -94,7 +94,7 @@ public:
 
     const ProfileKind& kind() const { return kind_; }
     bool twin() const { return twin_; }
-    const std::vector<SectionSpec>& sectionOrder() const;
+    const std::vector<SectionLayout>& sectionOrder() const;
     const std::optional<nlohmann::json>& entityId() const { return entityId_; }
     const std::string& entityName() const { return entityName_; }
     double viewTop() const { return viewTop_; }
