@@ -169,6 +169,9 @@ public:
 
     // ---- screen helpers (shell/helpers.cpp) -------------------------------
     std::shared_ptr<engine::Image> setSceneBg(engine::Group& sceneGroup);
+    // The 30-by-30 back button of a pushed screen, its top-left corner at
+    // (`left`, `top`); a tap goes back.
+    std::shared_ptr<engine::Image> addBackButton(engine::Group& sceneGroup, double left, double top);
     void resizeTextFitWidth(double maxWidth, engine::Text& target, double desize = 2);
     void resizeTextFitHeight(double maxHeight, engine::Text& target);
     void moveFilterPanel(const engine::GroupPtr& parentGroup, std::function<void()> callback = {});

@@ -193,6 +193,15 @@ std::shared_ptr<engine::Image> App::setSceneBg(engine::Group& sceneGroup) {
     return bg;
 }
 
+std::shared_ptr<engine::Image> App::addBackButton(engine::Group& sceneGroup, double left, double top) {
+    auto back = engine::Image::make(&sceneGroup, {.file = "assets/icon_back.png", .width = 30, .height = 30});
+    back->setAnchor(0, 0);
+    back->setPosition(left, top);
+    back->setLabel("返回");
+    back->onTap([this] { backTo(); });
+    return back;
+}
+
 // Both fits measure the text object itself, so a wrapping text re-flows at
 // each size exactly as it will be drawn.
 static void fitText(engine::Text& target, double limit, double step, bool byWidth) {

@@ -196,13 +196,19 @@ MemberReply MemberService::signupCheck(const MemberRequest& r) {
     return okJson({{"account", account}, {"available", true}});
 }
 
-MemberReply MemberService::signupAccount(const MemberRequest& r) {
-    const std::string account = normaliseAccount(field(r, "account"));
-    const std::string captcha = field(r, "captcha");
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!takeCaptcha(r, captcha)) return failure(400, "验证码错误，请重新输入");
+// The captcha (used up either way), then the account's form; the caller
+// holds the lock.
+std::optional<MemberReply> MemberService::refuseCaptchaOrAccount(const MemberRequest& r, const std::string& account) {
+    if (!takeCaptcha(r, field(r, "captcha"))) return failure(400, "验证码错误，请重新输入");
     if (account.empty()) return failure(400, "帐号不可为空白");
     if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
+    return std::nullopt;
+}
+
+MemberReply MemberService::signupAccount(const MemberRequest& r) {
+    const std::string account = normaliseAccount(field(r, "account"));
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto refused = refuseCaptchaOrAccount(r, account)) return *refused;
     int64_t memberId;
     {
         Stmt q(db_, "SELECT id, status FROM member WHERE account = ?");
@@ -347,11 +353,8 @@ MemberReply MemberService::me(const MemberRequest& r) {
 
 MemberReply MemberService::resetRequest(const MemberRequest& r) {
     const std::string account = normaliseAccount(field(r, "account"));
-    const std::string captcha = field(r, "captcha");
     std::lock_guard<std::mutex> lock(mu_);
-    if (!takeCaptcha(r, captcha)) return failure(400, "验证码错误，请重新输入");
-    if (account.empty()) return failure(400, "帐号不可为空白");
-    if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
+    if (auto refused = refuseCaptchaOrAccount(r, account)) return *refused;
     Code ticket;
     ticket.account = account;
     ticket.code = randomDigits(6);

@@ -86,6 +86,7 @@ private:
     // Finds or creates the caller's session; returns its id.
     std::string session(const MemberRequest& r, MemberReply& reply);
     bool takeCaptcha(const MemberRequest& r, const std::string& answer);
+    std::optional<MemberReply> refuseCaptchaOrAccount(const MemberRequest& r, const std::string& account);
     std::optional<int64_t> memberForToken(const std::string& token);
     std::string issueToken(int64_t memberId, const char* kind, int64_t lifetimeSeconds);
     void sweep(int64_t now);

@@ -19,8 +19,10 @@ const char* kHtml = "text/html; charset=utf-8";
 
 bool isSecretKey(const std::string& key) { return key == "password" || key == "comfirm" || key == "token"; }
 
-std::vector<std::string> cookieNames(const Request& req) {
-    std::vector<std::string> names;
+// The Cookie header's name=value pairs in order; a part without "=" is a
+// name with no value.
+std::vector<std::pair<std::string, std::string>> cookiePairs(const Request& req) {
+    std::vector<std::pair<std::string, std::string>> pairs;
     const std::string header = req.get_header_value("Cookie");
     size_t pos = 0;
     while (pos < header.size()) {
@@ -28,26 +30,24 @@ std::vector<std::string> cookieNames(const Request& req) {
         if (end == std::string::npos) end = header.size();
         const std::string part = trim(header.substr(pos, end - pos));
         const size_t eq = part.find('=');
-        if (!part.empty()) names.push_back(eq == std::string::npos ? part : part.substr(0, eq));
+        if (!part.empty())
+            pairs.emplace_back(part.substr(0, eq), eq == std::string::npos ? std::string() : part.substr(eq + 1));
         pos = end + 1;
     }
+    return pairs;
+}
+
+std::vector<std::string> cookieNames(const Request& req) {
+    std::vector<std::string> names;
+    for (auto& [name, value] : cookiePairs(req)) names.push_back(name);
     return names;
 }
 
 std::optional<std::string> cookieValue(const Request& req, const std::string& name) {
-    const std::string header = req.get_header_value("Cookie");
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        const std::string part = trim(header.substr(pos, end - pos));
-        const size_t eq = part.find('=');
-        if (eq != std::string::npos && part.substr(0, eq) == name) {
-            std::string v = part.substr(eq + 1);
-            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-            if (!v.empty()) return v;
-        }
-        pos = end + 1;
+    for (auto [key, v] : cookiePairs(req)) {
+        if (key != name) continue;
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (!v.empty()) return v;
     }
     return std::nullopt;
 }

@@ -10,17 +10,7 @@
 
 namespace {
 
-class DataApi : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static const ServiceProcess& svc() { return *service_; }
-    static ServiceProcess* service_;
-};
-ServiceProcess* DataApi::service_ = nullptr;
+class DataApi : public SharedServiceTest {};
 
 const char* kKinds[] = {"lawyer", "lawfirm", "court", "judge", "corporate"};
 

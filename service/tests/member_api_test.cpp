@@ -9,17 +9,7 @@
 
 namespace {
 
-class MemberApi : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static const ServiceProcess& svc() { return *service_; }
-    static ServiceProcess* service_;
-};
-ServiceProcess* MemberApi::service_ = nullptr;
+class MemberApi : public SharedServiceTest {};
 
 std::string sha256Hex(const std::string& s) {
     unsigned char out[SHA256_DIGEST_LENGTH];

@@ -9,17 +9,7 @@
 
 namespace {
 
-class Robustness : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
-    static const ServiceProcess& svc() { return *service_; }
-    static ServiceProcess* service_;
-};
-ServiceProcess* Robustness::service_ = nullptr;
+class Robustness : public SharedServiceTest {};
 
 }  // namespace
 

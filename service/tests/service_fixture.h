@@ -2,6 +2,7 @@
 // talks to it over HTTP, as the client does.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -38,3 +39,18 @@ json getEnvelope(const ServiceProcess& s, const std::string& path, const httplib
 // GET returning the `response` of a successful envelope (fails the test otherwise).
 json getResponse(const ServiceProcess& s, const std::string& path, const httplib::Params& params = {});
 std::vector<json> readJsonLines(const std::string& path);
+
+// A suite whose tests share one service, started before its first test and
+// stopped after its last.
+class SharedServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service_ = new ServiceProcess(); }
+    static void TearDownTestSuite() {
+        delete service_;
+        service_ = nullptr;
+    }
+    static const ServiceProcess& svc() { return *service_; }
+
+private:
+    static inline ServiceProcess* service_ = nullptr;
+};

@@ -52,11 +52,7 @@ ListReportScene::ListReportScene(App& app) : app_(app) {}
 void ListReportScene::onCreate(const engine::Params&) {
     const double W = engine::device().contentWidth, top = app_.statusBarHeight;
     app_.setSceneBg(view());
-    auto back = engine::Image::make(viewPtr(), {.file = "assets/icon_back.png", .width = 30, .height = 30});
-    back->setAnchor(0, 0);
-    back->setPosition(5, top);
-    back->setLabel("返回");
-    back->onTap([this] { app_.backTo(); });
+    app_.addBackButton(view(), 5, top);
     auto filter = engine::Image::make(viewPtr(), {.file = "assets/icon_filter.png", .width = 30, .height = 30});
     filter->setAnchor(1, 0);
     filter->setPosition(W - 5, top);

@@ -171,11 +171,7 @@ void ProfileScene::onCreate(const engine::Params&) {
     const auto& d = engine::device();
     const double top = app_.statusBarHeight;
     app_.setSceneBg(view());
-    auto back = engine::Image::make(viewPtr(), {.file = "assets/icon_back.png", .width = 30, .height = 30});
-    back->setAnchor(0, 0);
-    back->setPosition(5, top);
-    back->setLabel("返回");
-    back->onTap([this] { app_.backTo(); });
+    app_.addBackButton(view(), 5, top);
     const double scrollTop = top + 30 + 5;
     scroll_ = engine::ScrollView::make(viewPtr(), {.left = 0, .top = scrollTop, .width = d.contentWidth,
                                                    .height = d.contentHeight - scrollTop, .hideBackground = true});

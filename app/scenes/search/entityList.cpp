@@ -81,10 +81,7 @@ void EntityListScene::buildHeader() {
     const double W = engine::device().contentWidth;
     const double top = app_.statusBarHeight;
     headerLine_ = top + 20;
-    auto back = engine::Image::make(viewPtr(), {.file = "assets/icon_back.png", .x = 20, .y = headerLine_,
-                                                .width = 30, .height = 30});
-    back->setLabel("返回");
-    back->onTap([this] { app_.backTo(); });
+    app_.addBackButton(view(), 5, headerLine_ - 15);  // centred on the header line, 20 from the left
     auto filter = engine::Image::make(viewPtr(), {.file = "assets/icon_filter.png", .x = W - 20, .y = headerLine_,
                                                   .width = 30, .height = 30});
     filter->setLabel("过滤");
