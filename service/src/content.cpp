@@ -205,7 +205,10 @@ const std::vector<ReportFile>& reportFiles() {
 }
 
 std::string reportsPage(const std::string& origin, bool app) {
-    std::string body = "<h1>数据报告</h1><p>以下报告依据本站收录的裁判文书统计生成，点击即可阅读 PDF 全文。</p><ul>";
+    // In the app the page fills the screen from its top edge: the heading
+    // starts below the phone's status bar.
+    std::string body = std::string(app ? "<div style='height:24px'></div>" : "") +
+                       "<h1>数据报告</h1><p>以下报告依据本站收录的裁判文书统计生成，点击即可阅读 PDF 全文。</p><ul>";
     for (const ReportFile& r : reportFiles())
         body += "<li style='margin:10px 0'><a href='" + htmlEscape(origin) + "/reports/files/" + r.file + "'>" +
                 htmlEscape(r.title) + "</a></li>";
