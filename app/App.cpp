@@ -97,12 +97,12 @@ void App::start() {
     auto def = [](const char* id, const char* label, const char* scene, const char* icon,
                   std::function<void()> onPress) {
         TabDefinition d;
-        d.id = id;
-        d.label = label;
+        d.button.id = id;
+        d.button.label = label;
+        d.button.defaultFile = std::string("assets/tabbar_") + icon + ".png";
+        d.button.overFile = std::string("assets/tabbar_") + icon + "_a.png";
+        d.button.onPress = std::move(onPress);
         d.scene = scene;
-        d.defaultFile = std::string("assets/tabbar_") + icon + ".png";
-        d.overFile = std::string("assets/tabbar_") + icon + "_a.png";
-        d.onPress = std::move(onPress);
         return d;
     };
     tabButtons.clear();

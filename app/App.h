@@ -29,15 +29,11 @@ using shell::History;
 using shell::HistoryEntry;
 
 // One button of the tab bar.
+// A tab: the engine's button (icons 18 x 18, label, press) and the tab
+// screen it opens.
 struct TabDefinition {
-    std::string id, label;
-    std::string scene;                  // the tab screen
-    std::string defaultFile, overFile;  // icons, 18 x 18
-    double width = 18, height = 18;
-    double size = 9;  // label font size
-    engine::Color labelColor = engine::Color::gray(0.5);
-    engine::Color labelOverColor = engine::Color::rgb(20, 40, 80);
-    std::function<void()> onPress;
+    engine::TabButton button;
+    std::string scene;
 };
 
 // The text-input module plugs in here: navigation starts its keyboard

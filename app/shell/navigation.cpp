@@ -171,19 +171,8 @@ void App::buildTabBar() {
     o.backgroundFrame = o.leftFrame = o.middleFrame = o.rightFrame = 6;
     o.pieceWidth = 6;
     for (std::size_t i = 0; i < tabButtons.size(); ++i) {
-        const auto& d = tabButtons[i];
-        engine::TabButton b;
-        b.id = d.id;
-        b.label = d.label;
-        b.defaultFile = d.defaultFile;
-        b.overFile = d.overFile;
-        b.width = d.width;
-        b.height = d.height;
-        b.size = d.size;
-        b.labelColor = d.labelColor;
-        b.labelOverColor = d.labelOverColor;
+        engine::TabButton b = tabButtons[i].button;
         b.selected = i == 0;
-        b.onPress = d.onPress;
         o.buttons.push_back(std::move(b));
     }
     tabBar = engine::TabBar::make(tabBarGroup.get(), std::move(o));

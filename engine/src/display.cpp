@@ -735,7 +735,16 @@ QThreadPool& captureWriter() {
     return *pool;
 }
 
+bool superseded(const std::string& file, unsigned sequence) {
+    std::lock_guard lock(capturedMutex);
+    auto it = capturedFiles.find(file);
+    return it != capturedFiles.end() && it->second.sequence != sequence;
+}
+
 void writeCapture(const std::string& file, const QImage& image, unsigned sequence) {
+    // A later capture of the same file is queued behind this one and writes
+    // it; encoding this image would be thrown away.
+    if (superseded(file, sequence)) return;
     const bool ok = image.save(QString::fromStdString(file));
     const QFileInfo info(QString::fromStdString(file));
     std::lock_guard lock(capturedMutex);

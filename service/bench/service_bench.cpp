@@ -11,8 +11,6 @@
 // --scale small takes until the listening line.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,62 +19,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "../tests/service_child.h"
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Child {
-    int pid = -1;
-    int port = 0;
-};
-
-Child startService(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {LEGAL_DEMO_SERVICE_BINARY, "--port", "0"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (pipe(out) != 0) std::abort();
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512] = {0};
-    if (fgets(line, sizeof line, f)) {
-        const std::string s = line;
-        const auto colon = s.rfind(':');
-        if (colon != std::string::npos) c.port = std::atoi(s.c_str() + colon + 1);
-    }
-    std::thread([f] {
-        char buf[4096];
-        while (fgets(buf, sizeof buf, f)) {
-        }
-        fclose(f);
-    }).detach();
-    return c;
-}
-
-void stopService(Child& c) {
-    if (c.pid <= 0) return;
-    kill(c.pid, SIGTERM);
-    int status;
-    waitpid(c.pid, &status, 0);
-    c.pid = -1;
-}
 
 std::string env(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -84,7 +36,7 @@ std::string env(const char* name, const std::string& fallback) {
 }
 
 struct Shared {
-    Child child;
+    ServiceChild child;
     std::vector<std::string> ids[5];  // sample ids per kind
     std::vector<std::string> identifiers;
     std::vector<std::pair<std::string, std::string>> relations;  // query strings for /rest/search
@@ -97,7 +49,7 @@ Shared& shared() {
         auto* sh = new Shared;
         const std::string scale = env("LEGAL_DEMO_BENCH_SCALE", "default");
         const std::string dir = env("LEGAL_DEMO_BENCH_DATA", "/tmp/legal-demo-bench-" + scale);
-        sh->child = startService({"--scale", scale, "--data", dir});
+        sh->child = spawnService({"--scale", scale, "--data", dir});
         httplib::Client c("127.0.0.1", sh->child.port);
         c.set_read_timeout(60, 0);
         for (int k = 0; k < 5; ++k) {
@@ -229,7 +181,7 @@ void BM_StartSmallFresh(benchmark::State& state) {
         const fs::path dir = fs::temp_directory_path() / ("legal-demo-bench-start-" + std::to_string(getpid()));
         fs::remove_all(dir);
         state.ResumeTiming();
-        Child c = startService({"--scale", "small", "--data", dir.string()});
+        ServiceChild c = spawnService({"--scale", "small", "--data", dir.string()});
         state.PauseTiming();
         if (c.port <= 0) state.SkipWithError("no listening line");
         stopService(c);

@@ -1,16 +1,11 @@
 #include "service_fixture.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -28,36 +23,9 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs, std::string d
         dataDir_ = freshDir("svc");
         ownsDir_ = true;
     }
-    std::vector<std::string> args = {LEGAL_DEMO_SERVICE_BINARY, "--port", "0", "--scale", "small", "--data", dataDir_};
+    std::vector<std::string> args = {"--scale", "small", "--data", dataDir_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    // The first line names the port; the rest of the output is drained so
-    // that the service never blocks on a full pipe.
-    FILE* f = fdopen(out[0], "r");
-    char buf[512];
-    if (fgets(buf, sizeof buf, f)) firstLine_ = buf;
-    if (!firstLine_.empty() && firstLine_.back() == '\n') firstLine_.pop_back();
-    const std::string prefix = "listening on http://127.0.0.1:";
-    if (firstLine_.rfind(prefix, 0) == 0) port_ = std::stoi(firstLine_.substr(prefix.size()));
-    std::thread([f] {
-        char line[4096];
-        while (fgets(line, sizeof line, f)) {
-        }
-        fclose(f);
-    }).detach();
+    child_ = spawnService(args);
 }
 
 ServiceProcess::~ServiceProcess() {
@@ -68,24 +36,10 @@ ServiceProcess::~ServiceProcess() {
     }
 }
 
-void ServiceProcess::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
+void ServiceProcess::stop() { stopService(child_); }
 
 httplib::Client ServiceProcess::client() const {
-    httplib::Client c("127.0.0.1", port_);
+    httplib::Client c("127.0.0.1", child_.port);
     c.set_read_timeout(10, 0);
     c.set_connection_timeout(5, 0);
     return c;

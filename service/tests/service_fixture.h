@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "service_child.h"
+
 using json = nlohmann::json;
 
 class ServiceProcess {
@@ -19,16 +21,15 @@ public:
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return child_.port; }
     const std::string& dataDir() const { return dataDir_; }
-    const std::string& firstLine() const { return firstLine_; }
+    const std::string& firstLine() const { return child_.firstLine; }
     httplib::Client client() const;
     void stop();
 
 private:
-    int pid_ = -1;
-    int port_ = 0;
-    std::string dataDir_, firstLine_;
+    ServiceChild child_;
+    std::string dataDir_;
     bool ownsDir_ = false;
 };
 
