@@ -121,6 +121,13 @@ public:
                  double timeout = 7) {
         callApi(api, method, &params, std::move(callBack), std::move(errorHandler), hideActivityIndicator, timeout);
     }
+    // The error handler of a call whose answer fills a screen: a failure
+    // status shows the server's message or "发生错误", titled "错误"; a lost
+    // connection "连线发生异常" (already limited to one per 5000 ms).
+    void showCallFailure(const nlohmann::json& result, std::optional<int> status);
+    // Answer handlers that failed on a value they could not read (each one
+    // was reported to the user as "发生错误"); the fuzzers require none.
+    int handlerFaults() const { return handlerFaults_; }
     std::string getCookies(bool isJsessionidToLowerCase = false, bool isEncode = false) const;
     const shell::HeaderMap& getHeaders();
     std::string printParams(const nlohmann::json& params, bool disableOutput = false) const;
@@ -183,6 +190,9 @@ private:
     void leaveScreen();  // keyboard, indicator and keyboard restore before a move
     void buildTabBar();
     void reportTransportFailure(const nlohmann::json& record, const ErrorHandler& errorHandler);
+    void deliverAnswer(const nlohmann::json& result, int status, const Callback& callBack,
+                       const ErrorHandler& errorHandler);
+    int handlerFaults_ = 0;
 
     shell::NetworkErrorLatch networkLatch_;
     std::unique_ptr<shell::Inputs> inputs_;

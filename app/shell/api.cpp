@@ -1,4 +1,5 @@
 #include "shell/api.h"
+#include "shell/answer.h"
 
 #include <engine/clock.h>
 #include <engine/native.h>
@@ -313,8 +314,8 @@ std::string responseDebugText(const AnswerDebug& a) {
     if (a.bodyIsSecret) {
         body = kMask;
     } else if (a.responseType == "json") {
-        auto decoded = nlohmann::json::parse(a.body, nullptr, false);
-        if (!decoded.is_discarded()) body = maskParams(decoded).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (auto decoded = decodeAnswer(a.body))
+            body = maskParams(*decoded).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     out += body + "\n";
     out += std::string(kResponseHeadersLine) + "\n";
@@ -366,6 +367,31 @@ void App::reportTransportFailure(const json& record, const ErrorHandler& errorHa
     }
 }
 
+void App::showCallFailure(const json& result, std::optional<int> status) {
+    if (!status) {
+        showMessage(json(), "连线发生异常", std::string("错误"));
+        return;
+    }
+    showMessage(shell::serverMessage(result), "发生错误", std::string("错误"));
+}
+
+void App::deliverAnswer(const json& result, int status, const Callback& callBack, const ErrorHandler& errorHandler) {
+    // Handlers read answers through the non-throwing accessors of
+    // shell/answer.h; this is the last line should one still meet a value it
+    // cannot take: the screen stays as it is and the user hears of it.
+    try {
+        if (status == 200) {
+            if (callBack) callBack(result);
+        } else if (errorHandler) {
+            errorHandler(result, status);
+        }
+    } catch (const std::exception& e) {
+        ++handlerFaults_;
+        debugLog(std::string("answer handler failed: ") + e.what());
+        showMessage(json(), "发生错误", std::string("错误"));
+    }
+}
+
 void App::callApi(const std::string& api, const std::string& method, const json* params, Callback callBack,
                   ErrorHandler errorHandler, bool hideActivityIndicator, double timeout) {
     const bool indicator = !hideActivityIndicator;
@@ -414,19 +440,15 @@ void App::callApi(const std::string& api, const std::string& method, const json*
             }
             json result = response.body;
             if (isJson) {
-                // An answer declared as JSON that does not decode is handed
-                // on as its raw body text, like any text answer.
-                json decoded = json::parse(response.body, nullptr, false);
-                if (!decoded.is_discarded()) {
-                    result = std::move(decoded);
+                // An answer declared as JSON that does not decode, or is too
+                // large or too deep to be a real answer, is handed on as its
+                // raw body text, like any text answer.
+                if (auto decoded = shell::decodeAnswer(response.body)) {
+                    result = std::move(*decoded);
                     shell::applyBodyCookies(headersCookie, result);
                 }
             }
-            if (response.status == 200) {
-                if (callBack) callBack(result);
-            } else if (errorHandler) {
-                errorHandler(result, response.status);
-            }
+            deliverAnswer(result, response.status, callBack, errorHandler);
         }
 
         if (indicator && !alive.expired()) {

@@ -215,26 +215,12 @@ json reportLinkParams(const ReportParams& r, const json& row) {
     return p;
 }
 
-std::string numberText(double v) {
-    char buf[64];
-    if (std::isfinite(v) && v == std::floor(v) && std::abs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-    } else {
-        std::snprintf(buf, sizeof buf, "%g", v);
-    }
-    return buf;
-}
-
-std::string valueText(const json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number()) return numberText(v.get<double>());
-    if (v.is_null()) return {};
-    return v.dump();
-}
+std::string numberText(double v) { return valueText(json(v)); }
 
 std::string statisticsTimeText(std::optional<double> timeMs) {
     std::string text = "数据统计时间：";
-    if (!timeMs) return text;
+    // Beyond the year 9999 (or before 1970) a moment is not a statistics time.
+    if (!timeMs || !(*timeMs >= 0 && *timeMs < 253402300800000.0)) return text;
     const std::time_t t = static_cast<std::time_t>(std::floor(*timeMs / 1000));
     std::tm local{};
     localtime_r(&t, &local);
@@ -331,7 +317,7 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
         const json& row = rows[i];
         if (!row.is_object()) continue;
         const double top = viewTop + 5;
-        auto count = placeText(g, valueText(row.value("count", json())), countFont, kCountBlue);
+        auto count = placeText(g, valueText(field(row, "count")), countFont, kCountBlue);
         count->setPosition(10 + countColumn - count->width(), top);
         underline(g, *count, kCountBlue);
         if (content.reportParams) {
@@ -346,7 +332,7 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
         // then goes on the lines below (no room beside it).
         const double nameLeft = count->x() + count->width() + 5;
         const double lineRoom = W - 10 - nameLeft;
-        const std::string nameText = valueText(row.value("name", json()));
+        const std::string nameText = valueText(field(row, "name"));
         const double natural = engine::measureText(nameText, nameFont).width;
         auto name = placeText(g, nameText, nameFont, kChartGrey,
                               natural > lineRoom ? lineRoom : 0);

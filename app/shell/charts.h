@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/answer.h"
+
 class App;
 
 namespace shell {
@@ -114,8 +116,6 @@ nlohmann::json reportLinkParams(const ReportParams& report, const nlohmann::json
 
 // A count or an axis value: whole numbers without a fraction.
 std::string numberText(double v);
-// A JSON value as display text: texts as they are, numbers as numberText.
-std::string valueText(const nlohmann::json& v);
 // "数据统计时间：" and, when given, the moment in the device's time zone.
 std::string statisticsTimeText(std::optional<double> timeMs);
 

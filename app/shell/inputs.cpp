@@ -1,4 +1,5 @@
 #include "shell/inputs.h"
+#include "shell/answer.h"
 
 #include <engine/clock.h>
 #include <engine/platform.h>
@@ -276,12 +277,12 @@ void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::opt
             if (!row) return;
             auto field = weakTarget.lock();
             const double size = field && field->fontSize() > 0 ? field->fontSize() : 14;
-            auto label = engine::Text::make(ev.row, {.text = row->value("label", ""),
+            auto label = engine::Text::make(ev.row, {.text = textOf(shell::field(*row, "label")).value_or(""),
                                                      .font = engine::Font::regular(size)});
             label->setAnchor(0, 0.5);
             label->setPosition(5, ev.height / 2);
-            if (const auto it = row->find("desc"); it != row->end() && it->is_string()) {
-                auto desc = engine::Text::make(ev.row, {.text = it->get<std::string>(),
+            if (const nlohmann::json& d = shell::field(*row, "desc"); d.is_string()) {
+                auto desc = engine::Text::make(ev.row, {.text = d.get<std::string>(),
                                                         .font = engine::Font::regular(size)});
                 desc->setAnchor(0, 0.5);
                 desc->setPosition(label->x() + label->width() + 5, ev.height / 2);
@@ -293,7 +294,7 @@ void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::opt
             auto field = panelTarget_.lock();
             if (!row || !field) return;
             auto callback = panelCallback_;
-            putText(*field, row->value("label", ""));
+            putText(*field, textOf(shell::field(*row, "label")).value_or(""));
             setAutocomplete(false);
             engine::dismissKeyboard();
             moveGroupForKeyboard(nullptr, true, fieldMargin);
@@ -322,14 +323,17 @@ void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::opt
                      // Answers overtake each other: only the latest request's,
                      // for the text still in the field, fills the panel.
                      if (seq != suggestionSeq_ || !field || field->text() != term) return;
-                     if (!result.is_object() || !result.value("success", false)) return;
-                     const auto it = result.find("response");
-                     if (it == result.end() || !it->is_array() || it->empty()) return;
+                     if (!isSuccess(result)) return;
+                     const nlohmann::json& suggestions = listOf(shell::field(result, "response"));
+                     if (suggestions.empty()) return;
                      if (!autocompletePanel || !autocompleteTable) return;
                      autocompletePanel->setAlpha(1);
-                     for (const auto& suggestion : *it) {
-                         if (!autocompleteTable || autocompleteTable->removed()) break;
-                         if (!suggestion.is_object()) continue;
+                     std::size_t kept = 0;
+                     for (const auto& suggestion : suggestions) {
+                         if (!autocompleteTable || autocompleteTable->removed() || kept == kSuggestionRows) break;
+                         // A suggestion is its label: without a readable one there is nothing to offer.
+                         if (!textOf(shell::field(suggestion, "label"))) continue;
+                         ++kept;
                          engine::TableRow row;
                          row.height = rowHeight;
                          row.lineVisible = false;

@@ -449,3 +449,51 @@ TEST_F(ProfileTest, HeaderLinesOfFirmAndCompany) {
     EXPECT_EQ(corp->figure(2).value->font().size, 16);
     EXPECT_EQ(corp->subLine(0).text(), "股票代码 600001");
 }
+
+TEST_F(ProfileTest, FailureStatusesShowOneMessageAndClaimNoFigures) {
+    open("lawyer", {{"id", 7}});
+    answerPath("/info/", json{{"message", "维护中"}}, 500);
+    answerPath("/lawyer/rel/", json("<html>"), 502);
+    settle();
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().title, "错误");
+    EXPECT_EQ(engine::currentAlert().message, "维护中");
+    engine::pressAlertButton(0);
+    EXPECT_FALSE(engine::alertShowing()) << "both calls failed: one message";
+    auto* p = profile("lawyer");
+    EXPECT_EQ(p->figure(0).value->text(), "") << "no case count was received";
+    EXPECT_EQ(p->figure(1).value->text(), "");
+    EXPECT_FALSE(p->sections());
+
+    // Coming back to it loads again: the user can try again.
+    open("lawyer", {{"id", 7}});
+    answerPath("/info/", ok({{"name", "张三"}, {"lawsuit", 4}, {"practiceYear", -3}}));
+    answerPath("/lawyer/rel/", json{{"message", "x"}}, 500);
+    settle();
+    EXPECT_EQ(engine::currentAlert().message, "x");
+    engine::pressAlertButton(0);
+    EXPECT_EQ(p->nameLine().text(), "张三 律师");
+    EXPECT_EQ(p->figure(0).value->text(), "4") << "a received figure stays";
+    EXPECT_EQ(p->figure(1).value->text(), "") << "negative years are not shown";
+}
+
+TEST_F(ProfileTest, HugeBlocksAndBrokenCountsAreCutToWhatTheServiceSends) {
+    json stats = allBlocks(true);
+    json many = json::array();
+    // Tens of thousands of rows (within the answer size limit) where the service sends five.
+    for (int i = 0; i < 40000; ++i) many.push_back(row("第" + std::to_string(i) + "所", 40000 - i, {{"id", i}, {"key", "lawfirm"}}));
+    stats["lawfirmData"]["list"] = many;
+    json years = json::array();
+    for (int i = 0; i < 40000; ++i) years.push_back({{"year", std::to_string(i)}, {"count", 1}});
+    stats["yearlyData"]["list"] = years;
+    stats["causeData"]["categ"] = {{{"name", "负数"}, {"count", -20}, {"key", "1"}}, {{"name", "合同纠纷"}, {"count", 4}, {"key", "2"}}};
+    stats["lawyerData"]["list"] = {row("负律", -5, {{"id", 1}, {"key", "lawyer"}}), row("赵律", 2, {{"id", 2}, {"key", "lawyer"}})};
+    auto* p = load("lawyer", 1, info("张三"), ok(stats));
+    ASSERT_TRUE(p->sections());
+    EXPECT_TRUE(sectionText(p, "第4所"));
+    EXPECT_FALSE(sectionText(p, "第5所")) << "a ranked list holds five rows";
+    EXPECT_FALSE(sectionText(p, "负律"));
+    EXPECT_TRUE(sectionText(p, "赵律"));
+    EXPECT_FALSE(sectionText(p, "负数"));
+    EXPECT_FALSE(sectionText(p, "-20"));
+}

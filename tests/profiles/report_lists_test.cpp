@@ -159,9 +159,14 @@ TEST_F(ListsTest, FailuresKeepThePageAndLatePagesOfAnEarlierSearchAreDropped) {
     engine::pressAlertButton(0);
     EXPECT_EQ(r->searchParams()["page"], 1);
     r->listReports();  // the same page again
-    answerPath("/search", page(12, judgments(10)), 500);  // not 200: nothing changes, nothing shown
-    EXPECT_FALSE(engine::alertShowing());
+    answerPath("/search", page(12, judgments(10)), 500);  // not 200: a failure, whatever the body holds
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().title, "错误");
+    EXPECT_EQ(engine::currentAlert().message, "发生错误");
+    engine::pressAlertButton(0);
     EXPECT_EQ(r->list().numRows(), 0);
+    EXPECT_EQ(r->resultTitle().text(), "");  // no total was ever received
+    EXPECT_EQ(r->searchParams()["page"], 1);
     r->listReports();
     EXPECT_EQ(http->pending.size(), 1u);
 

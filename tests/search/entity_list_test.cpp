@@ -346,3 +346,43 @@ TEST_F(ListTest, LongKeywordShrinksUntilItFits) {
     auto& again = openList(member("listCourt"), "短");
     EXPECT_EQ(again.keywordLine()->font().size, 18);
 }
+
+TEST_F(ListTest, HostileAnswersAreFailuresNotFacts) {
+    auto& s = openList(member("listLawyer"), "某");
+    // Nested far beyond any real answer: not JSON to the app, so a failed page.
+    http->answer(200, std::string(100000, '[') + std::string(100000, ']'), jsonHeaders());
+    step(1100);
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().message, "查询律师列表失败");
+    engine::pressAlertButton(0);
+    EXPECT_EQ(s.resultTitle()->text(), "") << "no total was received";
+
+    // A status other than 200: the server's message or a plain one.
+    s.listNew();
+    http->answer(500, R"({"message":"服务器维护"})", jsonHeaders());
+    step(1100);
+    EXPECT_EQ(engine::currentAlert().title, "错误");
+    EXPECT_EQ(engine::currentAlert().message, "服务器维护");
+    engine::pressAlertButton(0);
+    EXPECT_EQ(s.resultTitle()->text(), "");
+    s.listNew();
+    http->answer(503, "Service Unavailable", {{"Content-Type", "text/plain"}});
+    step(1100);
+    EXPECT_EQ(engine::currentAlert().message, "发生错误");
+    engine::pressAlertButton(0);
+
+    // Trying again works; a negative total is no count.
+    s.listNew();
+    answerJson(searchPage(3, 0, nullptr, -67));
+    EXPECT_EQ(s.table()->numRows(), 3);
+    EXPECT_EQ(s.resultTitle()->text(), "");
+    EXPECT_FALSE(engine::alertShowing());
+
+    // A page holds at most a page of rows; wrong types read as absent.
+    s.listNew();
+    json big = searchPage(5000);
+    big["response"]["list"][0] = {{"id", 1}, {"name", 5}, {"lawsuit", -4}, {"cause", "x"}};
+    answerJson(big);
+    EXPECT_EQ(s.table()->numRows(), 10);
+    EXPECT_EQ(s.resultTitle()->text(), "共找到42位律师");
+}

@@ -182,3 +182,15 @@ TEST_F(InputsTest, EmptyOrFailedSuggestionAnswersLeaveThePanelHidden) {
     EXPECT_FALSE(engine::alertShowing()) << "a failed suggestion request shows nothing";
     EXPECT_EQ(info->input->text(), "李四");
 }
+
+TEST_F(InputsTest, SuggestionsOfTheWrongShapeAreSkippedNotFatal) {
+    auto info = field(100, "judge");
+    info->input->focus();
+    testRuntime().typeInto(*info->input, "李");
+    answerJson({{"success", true},
+                {"response", {{{"label", 12}}, {{"label", {{"x", 1}}}}, {{"desc", "无名"}}, "x", {{"label", "李四"}, {"desc", 3}}}}});
+    EXPECT_EQ(inputs().autocompleteTable->numRows(), 2) << "a number label is shown as its text";
+    testRuntime().typeInto(*info->input, "四");
+    answerJson({{"success", "yes"}, {"response", {{{"label", "李四"}}}}});
+    EXPECT_EQ(inputs().autocompleteTable->numRows(), 0);
+}

@@ -41,8 +41,8 @@ std::string reportHeading(const engine::Table& params) {
 }
 
 std::string reportSubLine(const json& record) {
-    const std::string court = shell::valueText(record.value("court", json()));
-    const std::string no = shell::valueText(record.value("no", json()));
+    const std::string court = shell::valueText(shell::field(record, "court"));
+    const std::string no = shell::valueText(shell::field(record, "no"));
     if (court.empty() || no.empty()) return court + no;
     return court + " " + no;
 }
@@ -89,7 +89,7 @@ void ListReportScene::placeList() {
 void ListReportScene::renderRow(const engine::RowRenderEvent& e) {
     const json* record = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!record || !record->is_object()) return;
-    auto title = engine::Text::make(e.row, {.text = shell::valueText(record->value("title", json())),
+    auto title = engine::Text::make(e.row, {.text = shell::valueText(shell::field(*record, "title")),
                                             .font = engine::Font::regular(16), .width = e.width - 20});
     title->setAnchor(0, 0);
     title->setPosition(10, 10);
@@ -104,7 +104,7 @@ void ListReportScene::rowTouched(const engine::RowTouchEvent& e) {
     const json* record = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!record || !record->is_object()) return;
     app_.updateHistory("hold", true, std::nullopt, name());
-    app_.forwardTo("report", engine::Table::make({{"id", record->value("identifier", json())}}), "slideLeft", false,
+    app_.forwardTo("report", engine::Table::make({{"id", shell::field(*record, "identifier")}}), "slideLeft", false,
                    false, 300);
 }
 
@@ -165,25 +165,34 @@ void ListReportScene::listReports(YearsCallback callback) {
         [this, fresh, callback = std::move(callback)](const json& result) {
             if (!fresh()) return;  // a page of an earlier search
             pending_ = false;
-            if (!result.is_object() || result.value("success", false) != true) {
-                app_.showMessage(result.is_object() ? result.value("lastError", json()) : json(), "取得判决书列表失败",
+            if (!shell::isSuccess(result)) {
+                pageFailed();
+                app_.showMessage(shell::field(result, "lastError"), "取得判决书列表失败",
                                  std::string("取得判决书列表"));
                 return;
             }
-            const json response = result.value("response", json());
-            if (!response.is_object()) return;
-            resultTitle_->setText("共" + shell::valueText(response.value("total", json())) + "份裁判文书");
+            const json& response = shell::field(result, "response");
+            if (!response.is_object()) {
+                pageFailed();
+                return;
+            }
+            // A total that is not a believable count is not shown as one.
+            const auto total = shell::countOf(shell::field(response, "total"));
+            resultTitle_->setText(total ? "共" + std::to_string(*total) + "份裁判文书" : std::string());
             searchParams_["page"] = searchParams_.value("page", 0) + 1;
-            const json list = response.value("list", json());
+            const json& list = shell::field(response, "list");
             if (!list.is_array()) {
                 searchParams_["page"] = -1;
                 return;
             }
             if (static_cast<int>(list.size()) < app_.pageSize) searchParams_["page"] = -1;
             const double width = engine::device().contentWidth - 20;
-            for (const auto& record : list) {
+            // A page holds pageSize rows; more than that is not a page of this list.
+            const std::size_t kept = std::min(list.size(), static_cast<std::size_t>(std::max(app_.pageSize, 0)));
+            for (std::size_t i = 0; i < kept; ++i) {
+                const json& record = list[i];
                 if (!record.is_object()) continue;
-                const double titleH = engine::measureText(shell::valueText(record.value("title", json())),
+                const double titleH = engine::measureText(shell::valueText(shell::field(record, "title")),
                                                           engine::Font::regular(16), width)
                                           .height;
                 const double subH = engine::measureText(reportSubLine(record), engine::Font::regular(12), width).height;
@@ -193,17 +202,21 @@ void ListReportScene::listReports(YearsCallback callback) {
                 list_->insertRow(std::move(row));
             }
             if (callback && response.contains("filters")) {
-                const json& filters = response["filters"];
-                callback(filters.is_object() ? filters.value("year", json()) : json());
+                callback(shell::field(shell::field(response, "filters"), "year"));
             }
         },
-        [this, fresh](const json&, std::optional<int> status) {
+        [this, fresh](const json& result, std::optional<int> status) {
             if (!fresh()) return;
             pending_ = false;
-            // With a handler of its own the caller reports a lost connection;
-            // this is callApi's default report.
-            if (!status) app_.showMessage(json(), "连线发生异常", std::string("错误"));
+            pageFailed();
+            app_.showCallFailure(result, status);
         });
+}
+
+void ListReportScene::pageFailed() {
+    // The page stays to be asked for again; a first page that never came
+    // claims no total.
+    if (list_->numRows() == 0) resultTitle_->setText("");
 }
 
 }  // namespace profiles

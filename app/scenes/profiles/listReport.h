@@ -32,6 +32,7 @@ public:
 
     // Fetches and appends page `page`; nothing while `page` is not positive
     // or a page is still on its way.
+    void pageFailed();
     void listReports(YearsCallback callback = {});
     // Starts again from page 1 with the current search parameters.
     void listReportsNew(YearsCallback callback = {});

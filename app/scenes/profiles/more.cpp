@@ -34,9 +34,9 @@ json moreRowReportParams(const json& id, const json& baseType, const json& name,
     put("name", name);
     put("relType", relType);
     if (row.is_object()) {
-        put("rel", row.value("name", json()));
-        put("relId", row.value("id", json()));
-        put("key", row.value("key", json()));
+        put("rel", shell::field(row, "name"));
+        put("relId", shell::field(row, "id"));
+        put("key", shell::field(row, "key"));
     }
     return p;
 }
@@ -82,12 +82,12 @@ void MoreScene::buildPage() {
 void MoreScene::renderRow(const engine::RowRenderEvent& e) {
     const json* row = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!row || !row->is_object()) return;
-    auto count = engine::Text::make(e.row, {.text = shell::valueText(row->value("count", json())),
+    auto count = engine::Text::make(e.row, {.text = shell::valueText(shell::field(*row, "count")),
                                             .font = engine::Font::boldFont(16), .color = shell::kCountBlue});
     count->setAnchor(1, 0.5);
     count->setPosition(e.width - 10, e.height / 2);
     const double room = e.width - 20 - countColumn_ - 5;
-    const FittedLine line = fitOneLine(shell::valueText(row->value("name", json())), 16, room);
+    const FittedLine line = fitOneLine(shell::valueText(shell::field(*row, "name")), 16, room);
     auto name = engine::Text::make(e.row, {.text = line.text, .font = engine::Font::regular(line.fontSize)});
     name->setAnchor(0, 0.5);
     name->setPosition(10, e.height / 2);
@@ -137,25 +137,33 @@ void MoreScene::showList(const engine::Params& params) {
     const std::string path = service::data::fullList(shell::valueText(baseType_), shell::valueText(id_),
                                                      shell::valueText(get("type")));
     std::weak_ptr<char> alive = alive_;
-    app_.callApi(path, "GET", query.empty() ? nullptr : &query, [this, alive, gen](const json& result) {
-        if (alive.expired() || gen != generation_) return;
-        if (!result.is_object() || result.value("success", false) != true) {
-            app_.showMessage(result.is_object() ? result.value("lastError", json()) : json(), "取得查看全部列表失败",
-                             std::string("查看全部列表"));
-            return;
-        }
-        const json response = result.value("response", json());
-        const json list = response.is_object() ? response.value("list", json()) : json();
-        if (!list.is_array()) return;
-        for (const auto& record : list) {
-            if (!record.is_object()) continue;
-            engine::TableRow row;
-            row.height = rowHeight_;
-            row.lineVisible = false;
-            row.params = record;
-            list_->insertRow(std::move(row));
-        }
-    });
+    app_.callApi(
+        path, "GET", query.empty() ? nullptr : &query,
+        [this, alive, gen](const json& result) {
+            if (alive.expired() || gen != generation_) return;
+            if (!shell::isSuccess(result)) {
+                app_.showMessage(shell::field(result, "lastError"), "取得查看全部列表失败",
+                                 std::string("查看全部列表"));
+                return;
+            }
+            const json& list = shell::listOf(shell::field(shell::field(result, "response"), "list"));
+            std::size_t kept = 0;
+            for (const auto& record : list) {
+                if (kept == shell::kSeeAllRows) break;
+                // A row without a believable count is not a row of this list.
+                if (!record.is_object() || !shell::countOf(shell::field(record, "count"))) continue;
+                engine::TableRow row;
+                row.height = rowHeight_;
+                row.lineVisible = false;
+                row.params = record;
+                list_->insertRow(std::move(row));
+                ++kept;
+            }
+        },
+        [this, alive, gen](const json& result, std::optional<int> status) {
+            if (alive.expired() || gen != generation_) return;
+            app_.showCallFailure(result, status);
+        });
 }
 
 }  // namespace profiles

@@ -21,16 +21,35 @@ constexpr double kIconSize = 62;
 constexpr double kStripHeight = 90;
 constexpr double kIndustryFont = 16;
 
-const json& field(const json& obj, const char* key) {
-    static const json none;
-    if (!obj.is_object()) return none;
-    auto it = obj.find(key);
-    return it == obj.end() ? none : *it;
-}
+using shell::field;
 
 bool present(const json& v) { return !v.is_null(); }
 
-double number(const json& v) { return v.is_number() ? v.get<double>() : 0; }
+// A chart count; anything that is not a believable count reads as nothing.
+std::optional<double> count(const json& v) {
+    const auto n = shell::countOf(v);
+    return n ? std::optional<double>(static_cast<double>(*n)) : std::nullopt;
+}
+
+// The first `cap` elements of a list (a block of a hostile answer may hold
+// any number of rows; the service sends a handful).
+json capped(const json& list, std::size_t cap) {
+    const json& l = shell::listOf(list);
+    if (l.size() <= cap) return l;
+    json out = json::array();
+    for (std::size_t i = 0; i < cap; ++i) out.push_back(l[i]);
+    return out;
+}
+
+// Ranked rows with a believable count; the rest are not shown.
+json rankedRows(const json& list) {
+    json out = json::array();
+    for (const auto& row : shell::listOf(list)) {
+        if (out.size() == shell::kRankedRows) break;
+        if (row.is_object() && shell::countOf(field(row, "count"))) out.push_back(row);
+    }
+    return out;
+}
 
 // How a block becomes a chart: its relation, its see-all list and its chart.
 struct BlockRule {
@@ -75,7 +94,7 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
     c.title = section.title;
     const BlockRule* rule = ruleOf(section.block);
     if (!rule) return c;
-    const json& list = field(block, "list");
+    const json list = capped(field(block, "list"), shell::kChartItems);
 
     // See-all parameters; the entity name is read when the user taps.
     auto seeAll = [&, currentName, seeAllFn = actions.seeAll](json extra) {
@@ -93,7 +112,8 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
     using Chart = BlockRule::Chart;
     switch (rule->chart) {
         case Chart::Client: {
-            const double corporate = number(field(block, "corporate")), person = number(field(block, "person"));
+            const double corporate = count(field(block, "corporate")).value_or(0),
+                         person = count(field(block, "person")).value_or(0);
             c.pie = shell::PieChartData{corporate + person, {}};
             c.pie->data.push_back({"公司、机构", corporate, seeAll({{"title", allTitle}, {"key", "corporate"}})});
             c.pie->data.push_back({"个人", person, seeAll({{"title", allTitle}, {"key", "person"}})});
@@ -101,10 +121,12 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
         }
         case Chart::Categories: {
             c.pie = shell::PieChartData{};
-            const json& categ = field(block, "categ");
-            if (categ.is_array()) {
+            const json categ = capped(field(block, "categ"), shell::kChartItems);
+            {
                 for (const auto& e : categ) {
-                    shell::ChartItem item{shell::valueText(field(e, "name")), number(field(e, "count")), {}};
+                    const auto n = count(field(e, "count"));
+                    if (!n) continue;
+                    shell::ChartItem item{shell::valueText(field(e, "name")), *n, {}};
                     if (present(field(e, "key")))
                         item.tap = seeAll({{"title", "全部" + item.label}, {"key", field(e, "key")}});
                     c.pie->total += item.count;
@@ -116,7 +138,9 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
         case Chart::Levels: {
             c.pie = shell::PieChartData{};
             for (const auto& e : list) {
-                shell::ChartItem item{shell::valueText(field(e, "name")), number(field(e, "count")), {}};
+                const auto n = count(field(e, "count"));
+                if (!n) continue;
+                shell::ChartItem item{shell::valueText(field(e, "name")), *n, {}};
                 if (present(field(e, "id"))) {
                     json base{{"id", entityId}, {"baseType", kind.baseType}, {"relType", "level"},
                               {"relId", field(e, "id")}, {"rel", field(e, "name")}, {"instance", field(e, "id")}};
@@ -134,17 +158,18 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
         case Chart::Years: {
             c.bar = shell::BarChartData{};
             for (const auto& e : list) {
-                const double count = number(field(e, "count"));
-                c.bar->data.push_back({shell::valueText(field(e, "year")), count, {}});
-                c.bar->max = std::max(c.bar->max, count);
-                c.bar->total += count;
+                const auto n = count(field(e, "count"));
+                if (!n) continue;
+                c.bar->data.push_back({shell::valueText(field(e, "year")), *n, {}});
+                c.bar->max = std::max(c.bar->max, *n);
+                c.bar->total += *n;
             }
             break;
         }
         case Chart::None: break;
     }
     if (rule->ranked) {
-        c.list = list;
+        c.list = rankedRows(list);
         shell::ReportParams r{entityId, kind.baseType, std::nullopt, name, currentName};
         if (rule->relType) r.relType = rule->relType;
         c.reportParams = r;
@@ -314,6 +339,7 @@ void ProfileScene::setFigure(std::size_t i, const std::string& value) {
 
 void ProfileScene::reset() {
     ++generation_;
+    failureShown_ = false;
     if (sections_) sections_->removeSelf();
     sections_.reset();
     entityId_.reset();
@@ -360,12 +386,35 @@ void ProfileScene::lookUp(const engine::Params& params) {
     if (kind_.requiredKey && !query.contains(*kind_.requiredKey)) return;
     const unsigned gen = generation_;
     std::weak_ptr<char> alive = alive_;
-    app_.callApi(service::data::id(kind_.baseType), "GET", query, [this, alive, gen](const json& result) {
+    app_.callApi(
+        service::data::id(kind_.baseType), "GET", query,
+        [this, alive, gen](const json& result) {
+            if (alive.expired() || !current(gen)) return;
+            if (!shell::isSuccess(result)) return;
+            const json& id = field(result, "response");
+            if (shell::textOf(id)) load(id);
+        },
+        failureHandler(gen));
+}
+
+App::ErrorHandler ProfileScene::failureHandler(unsigned gen) {
+    std::weak_ptr<char> alive = alive_;
+    return [this, alive, gen](const json& result, std::optional<int> status) {
         if (alive.expired() || !current(gen)) return;
-        if (!result.is_object() || result.value("success", false) != true) return;
-        const json& id = field(result, "response");
-        if (present(id)) load(id);
-    });
+        clearFigures();
+        // The calls of one profile fail together when the service is down:
+        // the user hears of it once.
+        if (failureShown_) return;
+        failureShown_ = true;
+        app_.showCallFailure(result, status);
+    };
+}
+
+void ProfileScene::clearFigures() {
+    // The strip's reset values ("0" cases, "0" years) would read as facts.
+    for (std::size_t i = 0; i < figures_.size(); ++i) {
+        if (figures_[i].value->text() == kind_.figures[i].resetValue) setFigure(i, "");
+    }
 }
 
 void ProfileScene::load(const json& id) {
@@ -380,13 +429,15 @@ void ProfileScene::setProfile(const json& id) {
     app_.callApi(service::data::info(kind_.baseType, shell::valueText(id)), "GET", nullptr,
                  [this, alive, gen](const json& result) {
                      if (alive.expired() || !current(gen)) return;
-                     if (!result.is_object() || result.value("success", false) != true) {
+                     if (!shell::isSuccess(result)) {
+                         clearFigures();
                          app_.showMessage(field(result, "lastError"), "取得" + kind_.noun + "基本信息失败",
                                           kind_.noun + "基本信息");
                          return;
                      }
                      fillProfile(field(result, "response"));
-                 });
+                 },
+                 failureHandler(gen));
 }
 
 void ProfileScene::fillProfile(const json& info) {
@@ -399,8 +450,17 @@ void ProfileScene::fillProfile(const json& info) {
         if (line.prefixNeedsValue && !present(v)) continue;
         subLines_[i]->setText(line.prefix + shell::valueText(v));
     }
-    for (std::size_t i = 0; i < kind_.figures.size(); ++i)
-        setFigure(i, shell::valueText(field(info, kind_.figures[i].field.c_str())));
+    for (std::size_t i = 0; i < kind_.figures.size(); ++i) {
+        const StatusFigure& figure = kind_.figures[i];
+        const json& v = field(info, figure.field);
+        // A figure with a unit is a count (cases, years, lawyers).
+        if (figure.unit.empty()) {
+            setFigure(i, shell::valueText(v));
+        } else {
+            const auto n = shell::countOf(v);
+            setFigure(i, n ? std::to_string(*n) : std::string());
+        }
+    }
     layoutHeader();
 }
 
@@ -410,14 +470,15 @@ void ProfileScene::setStatistic(const json& id) {
     app_.callApi(service::data::rel(kind_.baseType, shell::valueText(id)), "GET", nullptr,
                  [this, alive, gen](const json& result) {
                      if (alive.expired() || !current(gen)) return;
-                     if (!result.is_object() || result.value("success", false) != true) {
+                     if (!shell::isSuccess(result)) {
                          app_.showMessage(field(result, "lastError"), "取得" + kind_.noun + "统计信息失败",
                                           "取得" + kind_.noun + "统计信息");
                          return;
                      }
                      const json& response = field(result, "response");
                      if (response.is_object()) buildSections(response);
-                 });
+                 },
+                 failureHandler(gen));
 }
 
 void ProfileScene::buildSections(const json& response) {
@@ -441,8 +502,7 @@ void ProfileScene::buildSections(const json& response) {
         viewTop_ = shell::createChart(app_, viewTop_, *sections_, content, more);
     }
     const json& time = field(response, "time");
-    viewTop_ = shell::createChartTime(viewTop_, *sections_,
-                                      time.is_number() ? std::optional<double>(time.get<double>()) : std::nullopt);
+    viewTop_ = shell::createChartTime(viewTop_, *sections_, time.is_number() ? shell::numberOf(time) : std::nullopt);
     scroll_->setScrollHeight(viewTop_);
 }
 

@@ -121,6 +121,9 @@ private:
     void buildSections(const nlohmann::json& response);
     void setFigure(std::size_t i, const std::string& value);
     void placeUnit(Figure& f);
+    // The error handler of this entity's calls; one message for them all.
+    std::function<void(const nlohmann::json&, std::optional<int>)> failureHandler(unsigned generation);
+    void clearFigures();
     void holdOwnEntry();
     void openSeeAll(const nlohmann::json& params);
     void openReport(const nlohmann::json& params);
@@ -143,6 +146,7 @@ private:
     std::optional<nlohmann::json> entityId_;
     std::string entityName_;
     unsigned generation_ = 0;
+    bool failureShown_ = false;  // a failure of this entity's calls was reported
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "shell/answer.h"
 #include "shell/api.h"
 #include "shell/service.h"
 
@@ -244,26 +245,39 @@ void EntityListScene::list(std::function<void()> callback) {
     });
     app_.debugLog(member_.pageOperation + " page " + std::to_string(pageIndex_));
     const json query = searchQuery(member_, *searchParams_, sortIndex_, pageIndex_, app_.pageSize);
-    app_.callApi(service::data::search(member_.kind), "GET", query,
-                 [this, alive, number, callback = std::move(callback)](const json& result) {
-                     // An answer for a search that has since been replaced is dropped.
-                     if (alive.expired() || number != searchNumber_) return;
-                     pageInFlight_ = false;
-                     inFlightGuard_.cancel();
-                     pageArrived(result, callback);
-                 });
+    app_.callApi(
+        service::data::search(member_.kind), "GET", query,
+        [this, alive, number, callback = std::move(callback)](const json& result) {
+            // An answer for a search that has since been replaced is dropped.
+            if (alive.expired() || number != searchNumber_) return;
+            pageInFlight_ = false;
+            inFlightGuard_.cancel();
+            pageArrived(result, callback);
+        },
+        [this, alive, number](const json& result, std::optional<int> status) {
+            if (alive.expired() || number != searchNumber_) return;
+            pageInFlight_ = false;
+            inFlightGuard_.cancel();
+            pageFailed();
+            app_.showCallFailure(result, status);
+        });
+}
+
+void EntityListScene::pageFailed() {
+    // The page stays to be asked for again (a drag past the end, or a new
+    // search); a first page that never came claims no total.
+    if (table_->numRows() == 0) result_->setText("");
 }
 
 void EntityListScene::pageArrived(const json& result, const std::function<void()>& callback) {
-    const bool ok = result.is_object() && result.value("success", false);
-    if (!ok) {
-        const json lastError = result.is_object() ? result.value("lastError", json()) : json();
-        app_.showMessage(lastError, member_.failureMessage, member_.failureTitle);
+    if (!shell::isSuccess(result)) {
+        pageFailed();
+        app_.showMessage(shell::field(result, "lastError"), member_.failureMessage, member_.failureTitle);
         return;
     }
-    const json response = result.value("response", json::object());
+    const json& response = shell::field(result, "response");
     if (!panel_) {
-        filters_ = response.is_object() ? response.value("filters", json()) : json();
+        filters_ = shell::field(response, "filters");
         std::weak_ptr<char> alive = alive_;
         panel_ = std::make_unique<FilterPanel>(
             member_, filters_, view(), headerLine_, [this] { togglePanel(); },
@@ -277,22 +291,32 @@ void EntityListScene::pageArrived(const json& result, const std::function<void()
                 });
             });
     }
-    const json* total = response.is_object() && response.contains("total") ? &response["total"] : nullptr;
-    setResultTitle(total ? shell::queryValueText(*total) : "0");
+    // A total that is not a believable count is not shown as one.
+    const json& total = shell::field(response, "total");
+    if (total.is_null()) {
+        setResultTitle("0");
+    } else if (const auto n = shell::countOf(total)) {
+        setResultTitle(std::to_string(*n));
+    } else {
+        result_->setText("");
+    }
     ++pageIndex_;
-    const auto rows = response.is_object() ? response.find("list") : response.end();
-    if (!response.is_object() || rows == response.end() || !rows->is_array()) {
+    const json& rows = shell::field(response, "list");
+    if (!rows.is_array()) {
         pageIndex_ = -1;
     } else {
-        if (rows->size() < static_cast<std::size_t>(app_.pageSize)) pageIndex_ = -1;
-        appendRows(*rows);
+        if (rows.size() < static_cast<std::size_t>(app_.pageSize)) pageIndex_ = -1;
+        appendRows(rows);
     }
     if (callback) callback();
 }
 
 void EntityListScene::appendRows(const json& rows) {
     const double W = engine::device().contentWidth;
-    for (const auto& record : rows) {
+    // A page holds pageSize rows; more than that is not a page of this list.
+    const std::size_t kept = std::min(rows.size(), static_cast<std::size_t>(std::max(app_.pageSize, 0)));
+    for (std::size_t i = 0; i < kept; ++i) {
+        const json& record = rows[i];
         if (!record.is_object()) continue;
         engine::TableRow row;
         row.height = layoutRow(member_, record, W).height;
@@ -313,6 +337,6 @@ void EntityListScene::togglePanel() {
 void EntityListScene::openProfile(const json& record) {
     app_.updateHistory("hold", true, std::nullopt, member_.scene);
     auto params = engine::Table::make();
-    if (record.contains("id")) params->set("id", record["id"]);
+    if (shell::hasField(record, "id")) params->set("id", shell::field(record, "id"));
     app_.forwardTo(member_.profileScene, params, "slideLeft", false, false, 300);
 }

@@ -55,6 +55,7 @@ public:
 
 private:
     void freshSearch(const engine::Params& params);
+    void pageFailed();
     void pageArrived(const nlohmann::json& result, const std::function<void()>& callback);
     void appendRows(const nlohmann::json& rows);
     void buildHeader();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/answer.h"
+
 namespace {
 
 constexpr double kLeft = 5;
@@ -32,6 +34,9 @@ RowPiece textPiece(std::string text, engine::Font font, engine::Color color, dou
     return p;
 }
 
+// A row shows a few causes; a hostile answer may list any number.
+constexpr std::size_t kMaxTags = 20;
+
 std::string presentText(const nlohmann::json& record, const std::string& field) {
     const auto it = record.find(field);
     if (it == record.end() || !it->is_string()) return {};
@@ -44,8 +49,13 @@ std::string statText(const nlohmann::json& record, const std::string& field) {
     const auto it = record.find(field);
     if (it == record.end() || it->is_null()) return "-";
     if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer() || it->is_number_unsigned() || it->is_number_float() || it->is_boolean())
-        return it->dump();
+    // Every statistic of a row is a count: a negative or broken number is
+    // not one.
+    if (it->is_number()) {
+        const auto n = shell::countOf(*it);
+        return n ? std::to_string(*n) : "-";
+    }
+    if (it->is_boolean()) return it->dump();
     return "-";
 }
 
@@ -70,7 +80,8 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     std::vector<std::string> tags;
     if (const auto it = record.find("cause"); it != record.end() && it->is_array()) {
         for (const auto& c : *it) {
-            if (c.is_object() && c.contains("name") && c["name"].is_string()) tags.push_back(c["name"].get<std::string>());
+            if (tags.size() == kMaxTags) break;
+            if (const auto& name = shell::field(c, "name"); name.is_string()) tags.push_back(name.get<std::string>());
         }
     }
     if (!tags.empty()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/answer.h"
+
 namespace keywordHistory {
 
 using nlohmann::json;
@@ -24,8 +26,10 @@ static json keywordsOf(const json& value) {
 
 json read(const std::optional<std::string>& fileContent, const json& held) {
     if (!fileContent) return held.is_object() ? held : empty();
-    const json decoded = json::parse(*fileContent, nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object()) return empty();
+    // A file that is too large, nests too deep or is not JSON is no history.
+    const std::optional<json> parsed = shell::decodeAnswer(*fileContent);
+    if (!parsed || !parsed->is_object()) return empty();
+    const json& decoded = *parsed;
     json h = json::object();
     for (const char* key : kCategories) {
         const auto it = decoded.find(key);
