@@ -1,0 +1,56 @@
+// Run-time options of the sanitizer build, compiled into every program of it
+// (tests, the client, the demo service, the tools the build itself runs), so
+// a program reports the same way whether ctest, the build or a developer
+// starts it. ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS in the environment
+// still override any single option.
+//
+// LEGAL_SANITIZER_DIR is the absolute path of tools/sanitizers/, set by
+// cmake/Sanitizers.cmake.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#define LEGAL_SAN_VISIBLE extern "C" __attribute__((visibility("default"), used))
+
+namespace {
+
+// True in the client program, the one process that hosts the web engine.
+// The web engine's own teardown (~WebContentsAdapter inside
+// libQt6WebEngineCore) frees an object through a base of another size, which
+// ASan reports as new-delete-type-mismatch on every run that opened a web
+// view. ASan has no suppression by library for that check, so it is off in
+// this one program and stays on in every test program.
+// This runs while the sanitizer starts up, before its interceptors work: a
+// raw system call and plain loops only, no libc string functions.
+bool hostsWebEngine() {
+    char path[4096];
+    const long n = syscall(SYS_readlink, "/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return false;
+    long start = n;
+    while (start > 0 && path[start - 1] != '/') --start;
+    const char name[] = "legal-client";
+    long i = 0;
+    for (; name[i] != '\0'; ++i)
+        if (start + i >= n || path[start + i] != name[i]) return false;
+    return start + i == n;
+}
+
+}  // namespace
+
+// Leaks are checked at exit and fail the program; the leaks the third-party
+// libraries keep by design are named in lsan.supp.
+LEGAL_SAN_VISIBLE const char* __asan_default_options() {
+#define LEGAL_ASAN_COMMON "detect_leaks=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=1"
+    return hostsWebEngine() ? LEGAL_ASAN_COMMON ":new_delete_type_mismatch=0" : LEGAL_ASAN_COMMON;
+#undef LEGAL_ASAN_COMMON
+}
+
+LEGAL_SAN_VISIBLE const char* __lsan_default_options() {
+    return "suppressions=" LEGAL_SANITIZER_DIR "/lsan.supp:print_suppressions=0";
+}
+
+// Builds use -fno-sanitize-recover=undefined, so the first report stops the
+// program; the options add a stack to it.
+LEGAL_SAN_VISIBLE const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1:report_error_type=1:"
+           "suppressions=" LEGAL_SANITIZER_DIR "/ubsan.supp";
+}
