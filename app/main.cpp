@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::string origin = args.origin;
     if (origin.empty() && flow) {
         std::string error;
-        origin = service.start(args.requestLog, error);
+        origin = service.start({.requestLog = args.requestLog}, error);
         if (origin.empty()) {
             std::cerr << "legal-client: " << error << "\n";
             return 2;

@@ -1,5 +1,6 @@
 // The app's folders (documents, temporary, resources), whole-file reading and
 // writing, and the choice of an image's resolution variant.
+#include "flow_driver.h"
 #include "internal.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -19,7 +28,11 @@ namespace {
 struct Folders {
     bool ready = false;
     std::string documents, temp, resources;
-    std::unique_ptr<QTemporaryDir> ownTemp;  // set when the engine made the temporary folder
+    // The engine's own temporary folder, made on first use (a run that never
+    // writes a temporary file leaves nothing to clean up) and removed at
+    // shutdown or on a fatal signal.
+    bool tempIsOwn = false;
+    std::unique_ptr<QTemporaryDir> ownTemp;
     // Existence of files under the resource folder, which does not change
     // while the app runs; resolveImage asks for every image drawn.
     std::unordered_map<std::string, bool> resourceExists;
@@ -74,6 +87,80 @@ std::string variant(const std::string& path, const char* suffix) {
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
+// Folders to remove should the process be ended by SIGINT, SIGTERM or SIGHUP.
+// The handler only writes the signal's number into a pipe; a thread waiting
+// on it removes the folders, then ends the process by the same signal with
+// its default action, so the parent sees the usual exit.
+struct SignalCleanup {
+    std::mutex lock;
+    std::vector<std::string> folders;
+    int pipe[2] = {-1, -1};
+    bool installed = false;
+};
+
+SignalCleanup& signalCleanup() {
+    static SignalCleanup c;
+    return c;
+}
+
+constexpr int cleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onFatalSignal(int sig) {
+    const unsigned char b = static_cast<unsigned char>(sig);
+    const int fd = signalCleanup().pipe[1];
+    if (fd < 0 || ::write(fd, &b, 1) != 1) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+}
+
+void removeFoldersAndDie(int sig) {
+    auto& c = signalCleanup();
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        for (const auto& dir : c.folders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+        c.folders.clear();
+    }
+    std::signal(sig, SIG_DFL);
+    ::kill(::getpid(), sig);
+}
+
+// Installs the handlers once, for the signals whose action is still the
+// default one (an ignored SIGINT in a background job stays ignored).
+void installSignalCleanup(SignalCleanup& c) {
+    if (c.installed) return;
+    c.installed = true;
+    if (::pipe(c.pipe) != 0) {
+        c.pipe[0] = c.pipe[1] = -1;
+        return;
+    }
+    std::thread([fd = c.pipe[0]] {
+        unsigned char b = 0;
+        while (true) {
+            const ssize_t n = ::read(fd, &b, 1);
+            if (n == 1) removeFoldersAndDie(b);
+            else if (n == 0 || errno != EINTR) return;
+        }
+    }).detach();
+    for (int sig : cleanupSignals) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction act {};
+        act.sa_handler = onFatalSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESTART;
+        sigaction(sig, &act, nullptr);
+    }
+}
+
+void releaseOwnTemp(Folders& f) {
+    if (f.ownTemp) detail::keepOnFatalSignal(s(f.ownTemp->path()));
+    f.ownTemp.reset();  // removes the folder and everything in it
+}
+
 }  // namespace
 
 namespace detail {
@@ -88,12 +175,16 @@ void initFiles(const std::string& documentsDir, const std::string& tempDir, cons
                       : withoutTrailingSlash(documentsDir);
     QDir().mkpath(q(f.documents));
 
-    f.ownTemp.reset();
-    if (tempDir.empty()) {
-        f.ownTemp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/legal-client-XXXXXX");
-        f.temp = f.ownTemp->isValid() ? s(f.ownTemp->path()) : s(QDir::tempPath());
+    const std::string givenTemp = withoutTrailingSlash(tempDir);
+    if (givenTemp.empty() || (f.tempIsOwn && givenTemp == f.temp)) {
+        // The engine's own folder: kept when there is one already (the same
+        // folder given back), else made when first asked for.
+        if (!f.tempIsOwn) f.temp.clear();
+        f.tempIsOwn = true;
     } else {
-        f.temp = withoutTrailingSlash(tempDir);
+        releaseOwnTemp(f);
+        f.tempIsOwn = false;
+        f.temp = givenTemp;
         QDir().mkpath(q(f.temp));
     }
 
@@ -103,7 +194,23 @@ void initFiles(const std::string& documentsDir, const std::string& tempDir, cons
 
 void removeOwnTempDir() {
     Folders& f = folders();
-    f.ownTemp.reset();  // removes the folder and everything in it
+    releaseOwnTemp(f);
+    // Asked for again after this, the folder is made afresh.
+    if (f.tempIsOwn) f.temp.clear();
+}
+
+void removeOnFatalSignal(const std::string& dir) {
+    if (dir.empty()) return;
+    auto& c = signalCleanup();
+    std::lock_guard<std::mutex> hold(c.lock);
+    installSignalCleanup(c);
+    c.folders.push_back(dir);
+}
+
+void keepOnFatalSignal(const std::string& dir) {
+    auto& c = signalCleanup();
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.folders.erase(std::remove(c.folders.begin(), c.folders.end(), dir), c.folders.end());
 }
 
 std::pair<std::string, double> resolveImage(const std::string& file, double scale) {
@@ -123,7 +230,20 @@ std::pair<std::string, double> resolveImage(const std::string& file, double scal
 namespace files {
 
 std::string documentsDir() { return ready().documents; }
-std::string tempDir() { return ready().temp; }
+std::string tempDir() {
+    Folders& f = ready();
+    if (f.temp.empty()) {
+        f.ownTemp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/legal-client-XXXXXX");
+        if (f.ownTemp->isValid()) {
+            f.temp = s(f.ownTemp->path());
+            detail::removeOnFatalSignal(f.temp);
+        } else {
+            f.ownTemp.reset();
+            f.temp = s(QDir::tempPath());
+        }
+    }
+    return f.temp;
+}
 std::string resourceDir() { return ready().resources; }
 std::string documentsPath(const std::string& name) { return join(documentsDir(), name); }
 std::string tempPath(const std::string& name) { return join(tempDir(), name); }

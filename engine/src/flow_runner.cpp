@@ -2,6 +2,7 @@
 // person would. Each command either holds or fails with what was expected and
 // what was found; a failing script saves a screenshot beside itself.
 #include "clock_impl.h"
+#include "flow_driver.h"
 #include "internal.h"
 #include "object_impl.h"
 #include "runtime_impl.h"
@@ -19,9 +20,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -146,10 +150,29 @@ std::string summary(const std::vector<std::string>& texts) {
     return s;
 }
 
-class Runner {
+// Whether anything is still moving or loading: requests, tweens, screen
+// changes, glides, web pages, or the activity indicator, which takes every touch.
+bool busyNow(const Runtime& r) {
+    return http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() || r.scrolling() ||
+           webLoading() || activityIndicatorShown();
+}
+
+ScreenTarget targetOf(const ObjectPtr& o) {
+    Bounds b = o->contentBounds();
+    std::string text = shownText(o);
+    if (text.empty()) text = o->impl().label;
+    return {b.xMin, b.yMin, b.width(), b.height(), text};
+}
+
+}  // namespace
+
+namespace detail {
+
+class FlowRunner {
 public:
-    Runner(Runtime& r, const FlowOptions& o, std::function<void(bool)> launch)
+    FlowRunner(Runtime& r, const FlowOptions& o, std::function<void(bool)> launch)
         : rt_(r), options_(o), launch_(std::move(launch)) {}
+    ~FlowRunner();
 
     // Answers an empty text when the command held, else why it did not.
     std::string run(const std::string& line) {
@@ -231,6 +254,24 @@ public:
         return "unknown command " + cmd;
     }
 
+    std::vector<ScreenTarget> tappables() const {
+        std::vector<ScreenTarget> out;
+        walkAll([&](const ObjectPtr& o) {
+            if (o->tappable() && onScreen(o)) out.push_back(targetOf(o));
+        });
+        return out;
+    }
+
+    std::vector<ScreenTarget> scrollers() const {
+        std::vector<ScreenTarget> out;
+        walkAll([&](const ObjectPtr& o) {
+            if (o->impl().scrollContainer && onScreen(o)) out.push_back(targetOf(o));
+        });
+        return out;
+    }
+
+    bool busy() const { return busyNow(rt_); }
+
     std::string resolve(const std::string& p) const {
         if (p.empty() || p[0] == '/' || options_.file == "-") return p;
         return QFileInfo(QString::fromStdString(options_.file)).absolutePath().toStdString() + "/" + p;
@@ -246,7 +287,9 @@ private:
                 QDir().mkpath(dir.absolutePath());
                 rt_.setDocumentsDir(options_.documentsDir);
             } else {
+                if (docs_) keepOnFatalSignal(docs_->path().toStdString());
                 docs_ = std::make_unique<QTemporaryDir>();
+                removeOnFatalSignal(docs_->path().toStdString());
                 rt_.setDocumentsDir(docs_->path().toStdString());
             }
             setSecureStore(makeMemoryStore());
@@ -263,15 +306,15 @@ private:
         double waited = 0;
         int quiet = 0;
         while (waited < 60000 && real.elapsed() < 60000) {
-            const bool busy = http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() ||
-                              rt_.scrolling() || webLoading();
-            quiet = busy ? 0 : quiet + 1;
+            quiet = busyNow(rt_) ? 0 : quiet + 1;
             if (quiet >= 3) return {};
             if (http().inFlight() > 0 || webLoading()) rt_.processEvents(5);
             rt_.step(1000.0 / 30);
             waited += 1000.0 / 30;
         }
-        return "still busy after 60 s (requests in flight: " + std::to_string(http().inFlight()) + ")";
+        return "still busy after 60 s (requests in flight: " + std::to_string(http().inFlight()) +
+               (activityIndicatorShown() ? ", the activity indicator up" : "") +
+               (scenes().transitioning() ? ", a screen change running" : "") + ")";
     }
 
     std::string tapAt(double x, double y) {
@@ -436,10 +479,22 @@ private:
     std::unique_ptr<QTemporaryDir> docs_;
 };
 
-}  // namespace
+FlowRunner::~FlowRunner() {
+    if (docs_) keepOnFatalSignal(docs_->path().toStdString());
+}
+
+FlowSession::FlowSession(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch)
+    : runner_(std::make_unique<FlowRunner>(runtime, options, std::move(launch))) {}
+FlowSession::~FlowSession() = default;
+std::string FlowSession::run(const std::string& line) { return runner_->run(line); }
+std::vector<ScreenTarget> FlowSession::tappables() const { return runner_->tappables(); }
+std::vector<ScreenTarget> FlowSession::scrollers() const { return runner_->scrollers(); }
+bool FlowSession::busy() const { return runner_->busy(); }
+
+}  // namespace detail
 
 int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch) {
-    Runner runner(runtime, options, std::move(launch));
+    FlowRunner runner(runtime, options, std::move(launch));
     if (options.file == "-") {
         // Interactive: one answer line per command.
         std::string line;
@@ -482,17 +537,29 @@ struct DemoService::Impl {
 DemoService::DemoService() : impl_(std::make_unique<Impl>()) {}
 DemoService::~DemoService() { stop(); }
 
-std::string DemoService::start(const std::string& requestLog, std::string& error) {
+std::string DemoService::start(const DemoServiceOptions& options, std::string& error) {
     const QString binary = QCoreApplication::applicationDirPath() + "/legal-demo-service";
     if (!QFileInfo(binary).isExecutable()) {
         error = "no demo service at " + binary.toStdString();
         return {};
     }
     impl_->data = std::make_unique<QTemporaryDir>();
-    QStringList args{"--port", "0", "--data", impl_->data->path(), "--scale", "small"};
-    if (!requestLog.empty()) args << "--request-log" << QString::fromStdString(requestLog);
+    removeOnFatalSignal(impl_->data->path().toStdString());
+    // --ephemeral: the service removes the folder itself when it ends, also on
+    // the SIGTERM it gets when this process dies.
+    QStringList args{"--port", "0", "--data", impl_->data->path(), "--scale", "small", "--ephemeral"};
+    if (!options.requestLog.empty()) args << "--request-log" << QString::fromStdString(options.requestLog);
+    if (!options.faults.empty()) args << "--faults" << QString::fromStdString(options.faults);
     impl_->process.setProcessChannelMode(QProcess::SeparateChannels);
     impl_->process.setStandardErrorFile(QProcess::nullDevice());
+    // In the child, between fork and exec: a SIGTERM when this process dies,
+    // however it dies. Should it already have died before the request was
+    // made, the child is now the init process's and ends at once.
+    const pid_t parent = ::getpid();
+    impl_->process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+    });
     impl_->process.start(binary, args);
     if (!impl_->process.waitForStarted(10000)) {
         error = "the demo service did not start";
@@ -522,6 +589,10 @@ void DemoService::stop() {
         impl_->process.terminate();
         if (!impl_->process.waitForFinished(5000)) impl_->process.kill();
         impl_->process.waitForFinished(2000);
+    }
+    if (impl_->data) {
+        keepOnFatalSignal(impl_->data->path().toStdString());
+        impl_->data.reset();
     }
 }
 

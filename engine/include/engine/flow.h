@@ -20,14 +20,21 @@ struct FlowOptions {
 // `keep`, then calls it. Answers the exit status: 0 when every line held.
 int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(bool keep)> launch);
 
+struct DemoServiceOptions {
+    std::string requestLog;  // --request-log FILE, when not empty
+    std::string faults;      // --faults SPEC, when not empty
+};
+
 // A demo service started for the run on a free port with a fresh data folder.
+// The service ends with this process however it ends (also when killed), and
+// takes its data folder with it.
 class DemoService {
 public:
     DemoService();
     ~DemoService();
     // Starts the service binary next to this executable; answers its origin
     // ("http://127.0.0.1:PORT") or empty with `error` set.
-    std::string start(const std::string& requestLog, std::string& error);
+    std::string start(const DemoServiceOptions& options, std::string& error);
     void stop();
 private:
     struct Impl;

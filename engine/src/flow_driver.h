@@ -1,0 +1,46 @@
+// The flow runner's commands as a library for other drivers inside the
+// engine (the monkey): one command a call, and what the screen offers to
+// touch. Never included from outside engine/src.
+#pragma once
+#include <engine/flow.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::detail {
+
+class FlowRunner;
+
+// An object on screen a person could touch, in content units.
+struct ScreenTarget {
+    double x = 0, y = 0, width = 0, height = 0;  // top-left corner and size
+    std::string text;                            // its text or label, if any
+};
+
+class FlowSession {
+public:
+    FlowSession(Runtime& runtime, const FlowOptions& options, std::function<void(bool keep)> launch);
+    ~FlowSession();
+    // Runs one command line of the flow language; answers an empty text when
+    // it held, else why not.
+    std::string run(const std::string& line);
+    // Objects that listen to taps and show on screen, bottom first.
+    std::vector<ScreenTarget> tappables() const;
+    // Scroll and table views on screen, bottom first.
+    std::vector<ScreenTarget> scrollers() const;
+    // Whether the last settle or the state now is quiet: no request, tween,
+    // transition, glide, page load or activity indicator.
+    bool busy() const;
+
+private:
+    std::unique_ptr<FlowRunner> runner_;
+};
+
+// Folders removed should a fatal signal (SIGINT, SIGTERM, SIGHUP) end the
+// process; the engine's temporary folder is one.
+void removeOnFatalSignal(const std::string& dir);
+void keepOnFatalSignal(const std::string& dir);
+
+}  // namespace engine::detail
