@@ -1,0 +1,187 @@
+// Every screen's answer handler fed with arbitrary answers: the first byte
+// picks the call (a list page, a profile, a see-all list, the case reports,
+// suggestions, the account tab, the captcha session), the second its status
+// and content type, the rest is the body. Each answer runs through callApi's
+// edge into the real screen on the headless runtime, its rows are drawn, and
+// any alert it raised is dismissed. A handler that let an exception escape
+// (App::handlerFaults) counts as a crash.
+#include <engine/clock.h>
+#include <engine/native.h>
+#include <engine/platform.h>
+#include <engine/runtime.h>
+#include <engine/scenes.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../check.h"
+#include "App.h"
+#include "scenes/scenes.h"
+#include "scenes/search/entityList.h"
+#include "shell/inputs.h"
+
+namespace {
+
+// Holds every request; the fuzzer answers them all with its body.
+class HeldTransport : public engine::HttpTransport {
+public:
+    struct Pending {
+        engine::HttpRequest request;
+        std::function<void(const engine::HttpResponse&)> done;
+    };
+    int send(const engine::HttpRequest& request, std::function<void(const engine::HttpResponse&)> done) override {
+        pending.push_back({request, std::move(done)});
+        return ++lastId_;
+    }
+    void cancel(int) override {}
+    int inFlight() const override { return static_cast<int>(pending.size()); }
+    std::deque<Pending> pending;
+
+private:
+    int lastId_ = 0;
+};
+
+struct Harness {
+    std::unique_ptr<engine::Runtime> runtime;
+    HeldTransport* http = nullptr;
+    std::unique_ptr<App> app;
+    shell::InputPtr suggestField;
+};
+
+Harness* harness = nullptr;
+
+// The screens whose lifecycle loads from their parameters, with parameters
+// that make each ask for its answer.
+struct Target {
+    const char* scene;
+    nlohmann::json params;
+};
+const std::vector<Target>& targets() {
+    static const std::vector<Target> t = {
+        {"listLawyer", {{"t", "张"}}},
+        {"listFirm", {{"t", "所"}}},
+        {"listCourt", {{"t", "法院"}}},
+        {"listJudge", {{"t", "王"}}},
+        {"listCorporate", {{"t", "公司"}}},
+        {"lawyer", {{"id", 1}}},
+        {"firm", {{"id", 2}}},
+        {"court", {{"id", 3}}},
+        {"judge", {{"name", "王法官"}, {"court", "东湖法院"}}},
+        {"corporate", {{"name", "甲公司"}}},
+        {"temp_lawyer", {{"id", 4}}},
+        {"more", {{"id", 1}, {"baseType", "lawyer"}, {"type", "cause"}, {"relType", "cause"}, {"name", "张三"}}},
+        {"listReport", {{"id", 1}, {"baseType", "lawyer"}, {"rel", "合同纠纷"}, {"relType", "cause"}, {"name", "张三"}}},
+    };
+    return t;
+}
+
+void answerAll(const std::string& body, int status, bool json) {
+    // An answer may lead to further calls (an id lookup, then the profile):
+    // they get the same body, a bounded number of times.
+    for (int round = 0; round < 4 && !harness->http->pending.empty(); ++round) {
+        std::deque<HeldTransport::Pending> now;
+        now.swap(harness->http->pending);
+        for (auto& p : now) {
+            engine::HttpResponse r;
+            r.status = status;
+            r.body = body;
+            if (json) r.headers["Content-Type"] = "application/json;charset=UTF-8";
+            p.done(r);
+        }
+    }
+}
+
+void dismissAlerts() {
+    for (int i = 0; i < 8 && engine::alertShowing(); ++i) engine::pressAlertButton(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static Harness h;
+    harness = &h;
+    engine::RuntimeOptions o;
+    o.headless = true;
+    o.steppedClock = true;
+    o.memoryKeychain = true;
+    char dir[] = "/tmp/fuzz_screens_docs_XXXXXX";
+    o.documentsDir = mkdtemp(dir);
+    h.runtime = std::make_unique<engine::Runtime>(*argc, *argv, o);
+    auto t = std::make_unique<HeldTransport>();
+    h.http = t.get();
+    engine::setHttpTransport(std::move(t));
+    h.app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
+    registerShellScenes(*h.app);
+    registerScenes(*h.app);
+    engine::files::write(engine::files::documentsPath("guide"), "true");
+    h.app->start();
+    h.runtime->step(3100);
+    // Builds every screen once, the way a user reaches it.
+    for (const auto& target : targets()) {
+        h.app->forwardTo(target.scene, engine::Table::make(target.params));
+        h.runtime->step(1200);  // the slide ends before the next one starts
+        h.http->pending.clear();
+    }
+    h.app->forwardTo("home", nullptr, "fade", false, false, 300);
+    h.runtime->step(1200);
+    h.suggestField = std::make_shared<shell::InputInfo>();
+    h.suggestField->x = 160;
+    h.suggestField->y = 100;
+    h.suggestField->width = 200;
+    h.suggestField->hint = "suggest";
+    h.suggestField->autocomplete = "lawyer";
+    h.app->inputs().createInput(h.suggestField);
+    h.http->pending.clear();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    Harness& h = *harness;
+    const std::size_t kinds = targets().size() + 4;
+    const std::size_t which = data[0] % kinds;
+    const int statuses[] = {200, 200, 200, 200, 500, 403, 404, 502};
+    const int status = statuses[data[1] & 7];
+    const bool json = (data[1] & 8) == 0;
+    const std::string body(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    if (which < targets().size()) {
+        const Target& target = targets()[which];
+        engine::Scene* scene = engine::scenes().scene(target.scene);
+        FUZZ_CHECK(scene != nullptr, "screen %s not built", target.scene);
+        auto params = engine::Table::make(target.params);
+        scene->beforeShow(params);
+        scene->afterShow(params);
+    } else if (which == targets().size()) {
+        auto& field = h.suggestField->input;
+        if (field) {
+            h.app->inputs().putText(*field, "张");
+            h.app->inputs().setAutocomplete(true, "lawyer", std::string("张"), field);
+        }
+    } else if (which == targets().size() + 1) {
+        h.app->storeToken("t0k3n");
+        h.app->openAccount();
+    } else if (which == targets().size() + 2) {
+        h.app->createCaptcha(engine::scenes().scene("home")->viewPtr(), 160, 200);
+    } else {
+        // A page further down a list already shown.
+        if (auto* list = dynamic_cast<EntityListScene*>(engine::scenes().scene("listLawyer"))) list->list();
+    }
+    answerAll(body, status, json);
+    h.runtime->step(34);  // a frame: rows coming into view are drawn from the answer
+    dismissAlerts();
+    // An answer may have moved the app (the account tab): back home, quietly.
+    if (h.app->getCurrentSceneName() != "home") {
+        h.app->forwardTo("home", nullptr, "fade", false, false, 300);
+        h.runtime->step(1200);
+    }
+    answerAll(body, status, json);
+    dismissAlerts();
+    h.http->pending.clear();
+    FUZZ_CHECK(h.app->handlerFaults() == 0, "an answer handler threw on input of %zu bytes", size);
+    return 0;
+}
