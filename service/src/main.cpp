@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,7 @@ namespace {
 const char* kUsage =
     "usage: legal-demo-service [--port N] [--data DIR] [--seed S] [--scale small|default|large]\n"
     "                          [--request-log FILE] [--faults SPEC] [--bind ADDRESS]\n"
-    "                          [--demo-account ACCOUNT] [--demo-password PASSWORD]\n"
+    "                          [--demo-account ACCOUNT] [--demo-password PASSWORD] [--ephemeral]\n"
     "  --port N          port on the bind address (default 8600; 0 picks a free port)\n"
     "  --data DIR        data folder (default $XDG_DATA_HOME/legal-demo-service/SCALE-SEED)\n"
     "  --seed S          seed of the generated data set (default 1)\n"
@@ -34,7 +35,8 @@ const char* kUsage =
     "  --faults SPEC     inject faults, e.g. '/rest/search:status=500@0.3;/member/*:delay=2000'\n"
     "  --bind ADDRESS    listen address (default 127.0.0.1; loopback only unless told otherwise)\n"
     "  --demo-account A  account of the demo member (default demo@example.com)\n"
-    "  --demo-password P password of the demo member when it is first created (default demo12345)\n";
+    "  --demo-password P password of the demo member when it is first created (default demo12345)\n"
+    "  --ephemeral       remove the --data folder (missing or empty at the start) when the service exits\n";
 
 std::string defaultDataDir(const std::string& scale, uint64_t seed) {
     fs::path base;
@@ -49,6 +51,59 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// Removes the data folder when it goes out of scope (--ephemeral).
+struct EphemeralFolder {
+    std::string path;  // empty: keep the folder
+    void remove() const {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    ~EphemeralFolder() { remove(); }
+};
+
+// SIGINT and SIGTERM, blocked in every thread, are taken by one thread that
+// stops the server; the normal exit path then runs in main. Should that take
+// more than kGraceMs (a long data generation, a long injected delay), the
+// thread removes an ephemeral folder itself and ends the process.
+class SignalStopper {
+public:
+    static constexpr int kGraceMs = 2000;
+
+    SignalStopper(httplib::Server& server, const sigset_t& signals, const EphemeralFolder& folder)
+        : thread_([this, &server, signals, &folder] { run(server, signals, folder); }) {}
+    ~SignalStopper() {
+        done_ = true;
+        thread_.join();
+    }
+    bool requested() const { return requested_; }
+
+private:
+    void run(httplib::Server& server, sigset_t signals, const EphemeralFolder& folder) {
+        const timespec poll{0, 50 * 1000 * 1000};
+        while (!done_ && sigtimedwait(&signals, nullptr, &poll) < 0) {
+        }
+        if (done_) return;
+        requested_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMs);
+        bool stopped = false;
+        while (!done_ && std::chrono::steady_clock::now() < deadline) {
+            // stop() acts only on a running server; main checks requested()
+            // before it starts listening, so a signal before that still counts.
+            if (!stopped && server.is_running()) {
+                server.stop();
+                stopped = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (done_) return;
+        folder.remove();
+        std::_Exit(0);
+    }
+
+    std::atomic<bool> done_{false}, requested_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +111,7 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     bool seedGiven = false, scaleGiven = false;
     std::string scale = "default", dataDir, requestLog, faultSpec, bind = "127.0.0.1";
+    bool ephemeral = false;
     MemberSettings settings;
     if (const char* a = std::getenv("LEGAL_DEMO_ACCOUNT")) settings.demoAccount = a;
     if (const char* p = std::getenv("LEGAL_DEMO_PASSWORD")) settings.demoPassword = p;
@@ -97,6 +153,8 @@ int main(int argc, char** argv) {
             settings.demoAccount = v;
         } else if (arg == "--demo-password" && value(v)) {
             settings.demoPassword = v;
+        } else if (arg == "--ephemeral") {
+            ephemeral = true;
         } else {
             std::cerr << kUsage;
             return fail("unknown or incomplete option " + arg);
@@ -107,15 +165,26 @@ int main(int argc, char** argv) {
     if (!parseFaults(faultSpec, rules, faultError)) return fail("--faults: " + faultError);
     if (!MemberService::validAccount(settings.demoAccount)) return fail("the demo account must be a mobile number or an e-mail address");
     if (settings.demoPassword.size() < 8) return fail("the demo password needs at least 8 characters");
+    if (ephemeral) {
+        // Only a folder this run makes is removed: never the default one, never one holding files.
+        std::error_code ec;
+        if (dataDir.empty()) return fail("--ephemeral needs a --data folder");
+        if (fs::exists(dataDir, ec) && !(fs::is_directory(dataDir, ec) && fs::is_empty(dataDir, ec)))
+            return fail("--ephemeral needs a --data folder that is missing or empty: " + dataDir);
+    }
     if (dataDir.empty()) dataDir = defaultDataDir(scale, seed);
 
-    // Signals are taken by one thread that stops the server cleanly.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    // Declared in this order so that the stopper ends first and the folder goes last.
+    const EphemeralFolder folder{ephemeral ? dataDir : std::string()};
+    ServiceServer server;
+    SignalStopper stopper(server, signals, folder);
 
     try {
         fs::create_directories(dataDir);
@@ -147,30 +216,20 @@ int main(int argc, char** argv) {
         RequestLog log(requestLog);
         if (!requestLog.empty() && !log.enabled()) return fail("cannot open the request log " + requestLog);
 
-        httplib::Server server;
         ServerConfig config;
         config.dataDir = dataDir;
         config.requestLog = requestLog;
         config.bindAddress = bind;
         installRoutes(server, catalog, members, faults, log, config);
-        if (port == 0) {
-            port = server.bind_to_any_port(bind);
-            if (port < 0) return fail("cannot bind " + bind);
-        } else if (!server.bind_to_port(bind, port)) {
-            return fail("cannot bind " + bind + ":" + std::to_string(port));
-        }
+        const int bound = server.bindAndListen(bind, port);
+        if (bound < 0) return fail("cannot bind " + bind + (port ? ":" + std::to_string(port) : std::string()));
+        port = bound;
         config.port = port;
         std::cout << "listening on http://" << bind << ":" << port << std::endl;
         std::cout << "data " << dataDir << " (seed " << ds.seed << ", scale " << ds.scale << ", "
                   << ds.judgments.size() << " judgments, ready in " << seconds << " s)" << std::endl;
 
-        std::thread stopper([&server, signals] {
-            int sig = 0;
-            sigwait(&signals, &sig);
-            server.stop();
-        });
-        stopper.detach();
-        server.listen_after_bind();
+        if (!stopper.requested()) server.listen_after_bind();
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <regex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "content.h"
+#include "masking.h"
 
 namespace fs = std::filesystem;
 using httplib::Request;
@@ -17,7 +22,75 @@ namespace {
 const char* kJson = "application/json; charset=utf-8";
 const char* kHtml = "text/html; charset=utf-8";
 
-bool isSecretKey(const std::string& key) { return key == "password" || key == "comfirm" || key == "token"; }
+
+// Seconds a started request may pause while its line, headers or body come
+// in; a connection that promises more than it sends frees its worker then.
+constexpr time_t kReadTimeoutSeconds = 1;
+
+// A worker pool that starts another thread whenever a connection arrives and
+// no worker is free, up to a cap: connections that hold their worker (open
+// keep-alive connections, clients slow to send) never make the next one wait.
+// Threads stay once started; past the cap, connections queue.
+class GrowingPool : public httplib::TaskQueue {
+public:
+    explicit GrowingPool(size_t maxThreads) : max_(maxThreads) {}
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard<std::mutex> lock(mu_);
+        jobs_.push_back(std::move(fn));
+        if (idle_ < jobs_.size() && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+        else wake_.notify_one();
+    }
+
+    // Runs the queued work to its end, then joins every thread.
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mu_);
+                ++idle_;
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                --idle_;
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    const size_t max_;
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// The body of an answer that has none, in the shape of the path's service.
+std::string errorMessage(int status) {
+    switch (status) {
+        case 400: return "请求无效";
+        case 404: return "未知的接口";
+        case 405: return "不支持该请求方法";
+        case 413: return "请求内容过大";
+        case 414: return "请求地址过长";
+        default: return "请求无法处理（状态 " + std::to_string(status) + "）";
+    }
+}
 
 // The Cookie header's name=value pairs in order; a part without "=" is a
 // name with no value.
@@ -50,20 +123,6 @@ std::optional<std::string> cookieValue(const Request& req, const std::string& na
         if (!v.empty()) return v;
     }
     return std::nullopt;
-}
-
-json maskSecrets(const json& j) {
-    if (j.is_object()) {
-        json out = json::object();
-        for (auto it = j.begin(); it != j.end(); ++it) out[it.key()] = isSecretKey(it.key()) ? json("***") : maskSecrets(it.value());
-        return out;
-    }
-    if (j.is_array()) {
-        json out = json::array();
-        for (const auto& v : j) out.push_back(maskSecrets(v));
-        return out;
-    }
-    return j;
 }
 
 Params paramsOf(const Request& req) {
@@ -174,6 +233,14 @@ std::string plainText(const std::string& html) {
 
 }  // namespace
 
+int ServiceServer::bindAndListen(const std::string& host, int port) {
+    const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+    if (bound < 0) return -1;
+    // On Linux, listen() on a listening socket sets its backlog anew.
+    if (::listen(svr_sock_, kListenBacklog) != 0) return -1;
+    return bound;
+}
+
 json requestRecord(const Request& req, int status) {
     json query = json::object();
     for (const auto& [k, v] : req.params) {
@@ -182,13 +249,11 @@ json requestRecord(const Request& req, int status) {
         else if (query[k].is_array()) query[k].push_back(value);
         else query[k] = json::array({query[k], value});
     }
-    json body = nullptr;
-    if (!req.body.empty()) {
-        json parsed = json::parse(req.body, nullptr, false);
-        body = parsed.is_discarded() ? json("(not JSON, " + std::to_string(req.body.size()) + " bytes)") : maskSecrets(parsed);
-    }
-    return {{"method", req.method}, {"path", req.path}, {"query", query},
-            {"body", body},         {"cookies", cookieNames(req)}, {"status", status}};
+    json record = {{"method", req.method}, {"path", req.path}, {"query", std::move(query)}};
+    record["body"] = loggedBody(req.body);
+    record["cookies"] = cookieNames(req);
+    record["status"] = status;
+    return record;
 }
 
 RequestLog::RequestLog(const std::string& path) {
@@ -209,9 +274,11 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
     const std::string kindPattern = "(lawyer|lawfirm|court|judge|corporate)";
 
     server.set_payload_max_length(64 * 1024);
-    // A keep-alive connection holds a worker while it is open, so the pool is
-    // sized well above the client connections a phone or a test keeps.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A keep-alive connection holds a worker while it is open, so the pool
+    // grows with the connections; a stalled request lets go after the read
+    // time-out.
+    server.new_task_queue = [] { return new GrowingPool(1024); };
+    server.set_read_timeout(kReadTimeoutSeconds, 0);
     server.set_keep_alive_max_count(1000);
     server.set_tcp_nodelay(true);  // headers and body go out at once, no delayed-ACK stall
 
@@ -251,6 +318,20 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
     server.set_post_routing_handler([&log](const Request& req, Response& res) {
         log.write(req, res.get_header_value("X-Injected-Fault") == "drop" ? 0 : res.status);
     });
+
+    // Every answer has a body: one the routes left empty (an unknown path or
+    // method, a request the library refused) gets the failure of the path's
+    // service, the envelope everywhere but under /member.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        // After a request the library could not read (a bad request line, a
+        // body that never came) the stream holds no clear next request.
+        if (res.status == 400 || res.status == 413 || res.status == 414) res.set_header("Connection", "close");
+        const std::string message = errorMessage(res.status);
+        if (req.path.rfind("/member/", 0) == 0) res.set_content(jsonText({{"message", message}}), kJson);
+        else res.set_content(jsonText({{"success", false}, {"lastError", message}}), kJson);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
 
     server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
         // Never a stack trace: a plain failure in the shape of the path's service.

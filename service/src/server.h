@@ -21,6 +21,15 @@ struct ServerConfig {
     int port = 0;  // the port actually bound, once known
 };
 
+// cpp-httplib's server with a listen backlog that holds a burst of new
+// connections (the library listens with a backlog of 5).
+class ServiceServer : public httplib::Server {
+public:
+    static constexpr int kListenBacklog = 512;
+    // Binds host:port (0: a free port) and listens; the bound port, or -1.
+    int bindAndListen(const std::string& host, int port);
+};
+
 class RequestLog {
 public:
     explicit RequestLog(const std::string& path);

@@ -1,9 +1,17 @@
-// Bad input, injected faults, the request log and the data folder's reuse.
+// Bad input, injected faults, stalled connections, the request log, stopping
+// and the data folder's reuse.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "service_fixture.h"
 
@@ -11,7 +19,103 @@ namespace {
 
 class Robustness : public SharedServiceTest {};
 
+// A loopback TCP connection that sends exactly the bytes given.
+int openConnection(int port, const std::string& bytes) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (!bytes.empty() && send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads one answer from fd: until its Content-Length is complete, the
+// connection closes or `limit` passes; returns {status, body} ({0, ""}: none).
+std::pair<int, std::string> readAnswer(int fd, std::chrono::milliseconds limit) {
+    std::string answer;
+    char buf[4096];
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    size_t head = std::string::npos, length = std::string::npos;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (head != std::string::npos && length != std::string::npos && answer.size() >= head + 4 + length) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<size_t>(n));
+        head = answer.find("\r\n\r\n");
+        const size_t cl = answer.find("Content-Length: ");
+        if (cl != std::string::npos && cl < head) length = std::stoul(answer.substr(cl + 16));
+    }
+    if (answer.rfind("HTTP/1.1 ", 0) != 0 || head == std::string::npos) return {0, ""};
+    return {std::atoi(answer.c_str() + 9), answer.substr(head + 4)};
+}
+
+std::pair<int, std::string> rawExchange(int port, const std::string& request) {
+    const int fd = openConnection(port, request);
+    if (fd < 0) return {0, ""};
+    auto answer = readAnswer(fd, std::chrono::seconds(2));
+    close(fd);
+    return answer;
+}
+
+bool waitForExit(int pid, int& status, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 }  // namespace
+
+// Whatever the path, its bytes or the method, the answer is a JSON body in
+// the shape of the path's service: the envelope, or a message under /member.
+TEST_F(Robustness, EveryPathAndMethodAnswersJson) {
+    struct Case {
+        std::string requestLine;
+        bool member;
+    } cases[] = {
+        {"GET /rest/%0d%0a HTTP/1.1", false},
+        {"GET /rest/%0a HTTP/1.1", false},
+        {"GET /rest/lawyer/info/%0d%0a HTTP/1.1", false},
+        {"GET /rest/lawyer/search%0d%0aX-Injected:%201 HTTP/1.1", false},
+        {"GET /%0d%0a HTTP/1.1", false},
+        {"GET /no/such/page HTTP/1.1", false},
+        {"GET /%FF%FE%00 HTTP/1.1", false},
+        {"GET /rest/%00 HTTP/1.1", false},
+        {"GET /member/%0d%0a HTTP/1.1", true},
+        {"GET /member/token%0a HTTP/1.1", true},
+        {"PUT /rest/lawyer/search HTTP/1.1", false},
+        {"PATCH /member/token HTTP/1.1", true},
+        {"OPTIONS /rest/search HTTP/1.1", false},
+        {"BREW /rest/search HTTP/1.1", false},
+        {"GET rest HTTP/1.1", false},
+        {"GET /rest/search HTTP/9.9", false},
+    };
+    for (const auto& c : cases) {
+        const auto [status, body] =
+            rawExchange(svc().port(), c.requestLine + "\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+        EXPECT_GE(status, 400) << c.requestLine;
+        const json j = json::parse(body, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << c.requestLine << ": [" << body << "]";
+        if (c.member) {
+            EXPECT_TRUE(j["message"].is_string()) << c.requestLine << ": " << body;
+        } else {
+            EXPECT_EQ(j["success"], false) << c.requestLine << ": " << body;
+            EXPECT_TRUE(j["lastError"].is_string()) << c.requestLine << ": " << body;
+        }
+    }
+}
 
 // Every bad parameter of the data service is a clear lastError in a status-200
 // envelope: no crash, no stack trace, no HTML.
@@ -193,6 +297,98 @@ TEST(RequestLogFile, OneMaskedLinePerRequest) {
     EXPECT_EQ(lines[2]["body"]["token"], "***");
     EXPECT_EQ(lines[2]["body"]["comfirm"], "***");
     EXPECT_EQ(lines[2]["status"], 403);
+    std::filesystem::remove_all(dir);
+}
+
+// Clients that promise a body and never send it neither hold every worker nor
+// make the next client wait.
+TEST(StalledClients, DoNotDelayANormalRequest) {
+    ServiceProcess s;
+    ASSERT_GT(s.port(), 0);
+    std::vector<int> stalled;
+    for (int i = 0; i < 80; ++i) {
+        const int fd = openConnection(s.port(), "POST /member/token HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                "Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{");
+        ASSERT_GE(fd, 0) << i;
+        stalled.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // every one has reached a worker
+    auto c = s.client();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto res = c.Get("/rest/lawyer/search?t=&page=1");
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(took, std::chrono::milliseconds(300));
+    // A stalled request is given up after the read time-out, with a 400 that
+    // asks the client to close.
+    const auto [status, body] = readAnswer(stalled.front(), std::chrono::seconds(3));
+    EXPECT_EQ(status, 400);
+    EXPECT_TRUE(json::parse(body, nullptr, false).contains("message")) << body;
+    for (int fd : stalled) close(fd);
+}
+
+// A body nested far deeper than any real request is answered and logged as a
+// description; the service stays up.
+TEST(RequestLogFile, DeeplyNestedBodyIsLoggedAsADescription) {
+    const std::string dir = freshDir("deeplog");
+    const std::string logPath = dir + "/requests.jsonl";
+    ServiceProcess s({"--request-log", logPath}, dir + "/data");
+    std::string body = std::string(30000, '[') + std::string(30000, ']');
+    auto c = s.client();
+    for (const char* path : {"/member/token", "/member/password"}) {
+        auto res = c.Post(path, body, "application/json");
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 400) << path;
+    }
+    EXPECT_EQ(getEnvelope(s, "/rest/lawyer/search")["success"], true);
+    s.stop();
+    const auto lines = readJsonLines(logPath);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["body"], "(JSON nested deeper than 64 levels, 60000 bytes)");
+    std::filesystem::remove_all(dir);
+}
+
+// --ephemeral: the data folder is gone after the service ends on SIGTERM (as
+// a parent-death signal sends it) or SIGINT, promptly even with a stalled
+// request and an idle keep-alive connection open.
+TEST(EphemeralDataFolder, RemovedWhenTheServiceStops) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string parent = freshDir("ephemeral");
+        const std::string dataDir = parent + "/data";
+        ServiceChild child = spawnService({"--scale", "small", "--data", dataDir, "--ephemeral"});
+        ASSERT_GT(child.port, 0) << child.firstLine;
+        EXPECT_TRUE(std::filesystem::exists(dataDir + "/data.sqlite"));
+        httplib::Client keepAlive("127.0.0.1", child.port);
+        keepAlive.set_keep_alive(true);
+        ASSERT_TRUE(keepAlive.Get("/rest/blog/valid_categs"));
+        const int stalled = openConnection(child.port, "POST /member/token HTTP/1.1\r\nContent-Length: 99\r\n\r\n");
+
+        const auto t0 = std::chrono::steady_clock::now();
+        kill(child.pid, sig);
+        int status = 0;
+        ASSERT_TRUE(waitForExit(child.pid, status, std::chrono::seconds(3))) << sig;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500)) << sig;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << " status " << status;
+        EXPECT_FALSE(std::filesystem::exists(dataDir)) << sig;
+        if (stalled >= 0) close(stalled);
+        std::filesystem::remove_all(parent);
+    }
+}
+
+// --ephemeral never removes a folder it did not make: one holding files is
+// refused at the start and left as it was.
+TEST(EphemeralDataFolder, RefusesAFolderHoldingFiles) {
+    const std::string dir = freshDir("ephemeral-full");
+    { std::ofstream(dir + "/notes.txt") << "mine"; }
+    const std::string cmd = std::string(LEGAL_DEMO_SERVICE_BINARY) + " --port 0 --scale small --ephemeral --data " + dir + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    std::string out;
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_NE(WEXITSTATUS(pclose(p)), 0);
+    EXPECT_NE(out.find("--ephemeral"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/notes.txt"));
     std::filesystem::remove_all(dir);
 }
 

@@ -2,10 +2,17 @@
 // masking and the determinism of the generated data set.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "faults.h"
 #include "generate.h"
+#include "masking.h"
 #include "query.h"
 #include "server.h"
 #include "storage.h"
@@ -92,6 +99,114 @@ TEST(RequestLog, MasksSecretsAndListsRepeatedKeys) {
     EXPECT_EQ(rec["body"]["identity"], "firm");
     EXPECT_EQ(rec["cookies"], json::array({"JSESSIONID", "SPRING_SECURITY_REMEMBER_ME_COOKIE"}));
     EXPECT_EQ(rec["status"], 200);
+}
+
+TEST(RequestLog, SecretKeysAreMaskedInAnyLetterCase) {
+    const char* secretKeys[] = {"password", "Password", "PASSWORD", "comfirm", "Comfirm", "TOKEN", "tOkEn"};
+    for (const char* key : secretKeys) {
+        httplib::Request req;
+        req.method = "POST";
+        req.path = "/member/password";
+        req.params.emplace(key, "in-query");  // a query string or a form body
+        req.body = json{{key, "at-top"}, {"list", {{{key, "in-array"}}}}, {"deep", {{"x", {{key, "nested"}}}}}}.dump();
+        const json rec = requestRecord(req, 200);
+        const std::string text = jsonText(rec);
+        for (const char* secret : {"in-query", "at-top", "in-array", "nested"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << key << " " << secret << ": " << text;
+        EXPECT_EQ(rec["query"][key], "***") << key;
+        EXPECT_EQ(rec["body"]["deep"]["x"][key], "***") << key;
+    }
+    // Keys that only contain a secret word are kept.
+    httplib::Request req;
+    req.params.emplace("passwords", "p");
+    req.body = R"({"tokenId":"t","Passwort":"w"})";
+    const json rec = requestRecord(req, 200);
+    EXPECT_EQ(rec["query"]["passwords"], "p");
+    EXPECT_EQ(rec["body"], json::parse(req.body));
+}
+
+// Masking, copying and printing a body must not recurse once per nesting
+// level: a body of tens of thousands of levels is logged as a description,
+// and masking itself handles any depth.
+TEST(RequestLog, DeeplyNestedBodiesNeitherOverflowNorLeakSecrets) {
+    const int deep = 100000;
+    struct Case {
+        std::string open, close;
+    } shapes[] = {{"[", "]"}, {R"({"a":)", "}"}, {R"({"password":[)", "]}"}};
+    for (const auto& shape : shapes) {
+        std::string body;
+        for (int i = 0; i < deep; ++i) body += shape.open;
+        body += R"({"token":"TOPSECRET"})";
+        for (int i = 0; i < deep; ++i) body += shape.close;
+
+        httplib::Request req;
+        req.method = "POST";
+        req.body = body;
+        const std::string line = jsonText(requestRecord(req, 200));
+        EXPECT_EQ(line.find("TOPSECRET"), std::string::npos);
+        EXPECT_NE(line.find("nested deeper than 64 levels"), std::string::npos) << line.substr(0, 200);
+
+        json parsed = json::parse(body);
+        maskSecrets(parsed);
+        const json* j = &parsed;
+        while (j->is_structured() && !j->contains("token")) j = j->is_array() ? &(*j)[0] : &j->begin().value();
+        if (shape.open.find("password") != std::string::npos) EXPECT_EQ(*j, "***");
+        else EXPECT_EQ((*j)["token"], "***");
+    }
+}
+
+TEST(RequestLog, BodiesUpToTheDepthLimitAreLoggedMasked) {
+    auto nested = [](int levels) {  // `levels` brackets open at the secret
+        std::string body;
+        for (int i = 1; i < levels; ++i) body += "[";
+        body += R"({"Token":"t"})";
+        for (int i = 1; i < levels; ++i) body += "]";
+        return body;
+    };
+    EXPECT_EQ(jsonNestingDepth(nested(kMaxLoggedDepth)), kMaxLoggedDepth);
+    const json atLimit = loggedBody(nested(kMaxLoggedDepth));
+    ASSERT_TRUE(atLimit.is_array());
+    EXPECT_EQ(jsonText(atLimit).find("\"t\""), std::string::npos);
+    EXPECT_NE(jsonText(atLimit).find("***"), std::string::npos);
+    EXPECT_TRUE(loggedBody(nested(kMaxLoggedDepth + 1)).is_string());
+    // Brackets inside strings are text, not nesting.
+    EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[{{\"[["})"), 1);
+    EXPECT_EQ(loggedBody("{not json").get<std::string>(), "(not JSON, 9 bytes)");
+    EXPECT_TRUE(loggedBody("").is_null());
+}
+
+// The library listens with a backlog of 5; the service's socket holds a burst
+// of connections that arrive before the accept loop takes them.
+TEST(ServiceServer, ListenBacklogHoldsABurstOfConnections) {
+    ServiceServer server;
+    const int port = server.bindAndListen("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    // No accept loop runs: every connection completed now sits in the backlog.
+    const int burst = 128;
+    std::vector<int> fds;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < burst; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        fds.push_back(fd);
+    }
+    std::vector<pollfd> waits;
+    for (int fd : fds) waits.push_back({fd, POLLOUT, 0});
+    poll(waits.data(), waits.size(), 0);
+    for (int i = 0; i < 10 && std::any_of(waits.begin(), waits.end(), [](auto& w) { return !w.revents; }); ++i)
+        poll(waits.data(), waits.size(), 50);
+    int connected = 0;
+    for (const pollfd& w : waits) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if ((w.revents & POLLOUT) && getsockopt(w.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) ++connected;
+        close(w.fd);
+    }
+    EXPECT_EQ(connected, burst);
 }
 
 // The data set stored in SQLite and read back answers exactly as the freshly
