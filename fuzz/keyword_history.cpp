@@ -2,8 +2,9 @@
 // back: any content gives the five categories of keyword texts; a keyword
 // remembered into it is first, once, with at most ten kept; and the file the
 // overlay then writes reads back as the same history.
-#include <fuzzer/FuzzedDataProvider.h>
-
+//
+// Input: one byte choosing the category, the keyword typed up to the first
+// newline, then the file's content.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +42,12 @@ bool validUtf8(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider in(data, size);
-    const char* category = keywordHistory::kCategories[in.ConsumeIntegralInRange<std::size_t>(
-        0, std::size(keywordHistory::kCategories) - 1)];
-    const std::string keyword = in.ConsumeRandomLengthString(40);
-    const std::string file = in.ConsumeRemainingBytesAsString();
+    if (size == 0) return 0;
+    const char* category = keywordHistory::kCategories[data[0] % std::size(keywordHistory::kCategories)];
+    const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t newline = rest.find('\n');
+    const std::string keyword = rest.substr(0, newline);
+    const std::string file = newline == std::string::npos ? std::string() : rest.substr(newline + 1);
 
     json held = keywordHistory::empty();
     keywordHistory::remember(held, "lawyer", "张三");

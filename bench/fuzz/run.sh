@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Long fuzzing run: every fuzz_* program of the sanitizer build for at least
+# EXECUTIONS inputs each (default 10,000,000), the targets side by side, each
+# on a scratch copy of its seed corpus (fuzz/corpus/<name>/). Prints per
+# target the executions, libFuzzer's final coverage ("cov:" edges, "ft:"
+# features), the crashes found and the wall time; exits non-zero on a crash.
+#
+#   bench/fuzz/run.sh [EXECUTIONS] [NAME...]     # NAMEs: only fuzz_NAME
+#
+# Environment: BUILD_DIR (default build-san/, built by ./test), JOBS (targets
+# run at once, default all), WORK_DIR (default BUILD_DIR/fuzz-bench; crash
+# inputs are left in WORK_DIR/<name>/).
+set -uo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+RUNS="${1:-10000000}"
+shift $(( $# > 0 ? 1 : 0 ))
+BUILD="${BUILD_DIR:-$ROOT/build-san}"
+WORK="${WORK_DIR:-$BUILD/fuzz-bench}"
+shopt -s nullglob
+if [ $# -gt 0 ]; then
+    targets=()
+    for n in "$@"; do targets+=("$BUILD/fuzz_$n"); done
+else
+    targets=("$BUILD"/fuzz_*)
+fi
+for exe in "${targets[@]}"; do
+    [ -x "$exe" ] || { echo "no fuzzer $exe" >&2; exit 2; }
+done
+if [ ${#targets[@]} -eq 0 ]; then
+    echo "no fuzz_* programs in $BUILD: build the sanitizer build first (./test builds it)" >&2
+    exit 2
+fi
+JOBS="${JOBS:-${#targets[@]}}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+run_one() {
+    local exe="$1" name dir start rc
+    name="$(basename "$exe")"; name="${name#fuzz_}"
+    dir="$WORK/$name"
+    rm -rf "$dir"; mkdir -p "$dir/corpus"
+    [ -d "$ROOT/fuzz/corpus/$name" ] && cp -R "$ROOT/fuzz/corpus/$name/." "$dir/corpus/"
+    start=$(date +%s.%N)
+    "$exe" -runs="$RUNS" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+           -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log.txt" 2>&1
+    rc=$?
+    echo "$rc $(date +%s.%N) $start" >"$dir/status"
+}
+
+echo "fuzzing ${#targets[@]} targets for $RUNS executions each, $JOBS at a time (logs in $WORK/<name>/log.txt)"
+running=0
+for exe in "${targets[@]}"; do
+    run_one "$exe" &
+    running=$((running + 1))
+    if [ "$running" -ge "$JOBS" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+status=0
+printf '%-20s %14s %8s %8s %8s %10s\n' target executions cov ft crashes wall
+for exe in "${targets[@]}"; do
+    name="$(basename "$exe")"; name="${name#fuzz_}"
+    dir="$WORK/$name"
+    read -r rc end start <"$dir/status"
+    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log.txt" | tail -1 | awk '{print $2}')
+    line=$(grep -E '^#[0-9]+.*cov: ' "$dir/log.txt" | tail -1)
+    cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$line")
+    ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$line")
+    crashes=$(find "$dir" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+    [ "$rc" -ne 0 ] && [ "$crashes" -eq 0 ] && crashes="exit $rc"
+    { [ "$rc" -ne 0 ] || [ "$crashes" != 0 ]; } && status=1
+    printf '%-20s %14s %8s %8s %8s %9.1fs\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$crashes" \
+           "$(awk -v a="$start" -v b="$end" 'BEGIN{print b-a}')"
+done
+exit $status
