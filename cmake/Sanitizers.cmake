@@ -35,5 +35,25 @@ if(LEGAL_SANITIZE)
   # Every target made after this point links the options object; a static
   # library's copy is never pulled into a program, which holds its own.
   link_libraries(legal_sanitizer_defaults)
+
+  # The build catches what it is for: each test runs one planted fault and
+  # passes only when the sanitizer reported it and the program failed.
+  if(LEGAL_BUILD_TESTS)
+    add_executable(sanitizer_selfcheck ${LEGAL_SANITIZER_DIR}/selfcheck.cpp)
+    set(_checks "signed-integer-overflow=runtime error: signed integer overflow")
+    if(LEGAL_SANITIZE MATCHES "address")
+      list(APPEND _checks "heap-buffer-overflow=AddressSanitizer: heap-buffer-overflow"
+                          "heap-use-after-free=AddressSanitizer: heap-use-after-free"
+                          "leak=LeakSanitizer: detected memory leaks")
+    endif()
+    foreach(check ${_checks})
+      string(REGEX REPLACE "=.*" "" fault "${check}")
+      string(REGEX REPLACE "^[^=]*=" "" report "${check}")
+      add_test(NAME sanitizers.${fault}
+               COMMAND sh -c "\"$0\" ${fault}; echo \"exit status $?\"" $<TARGET_FILE:sanitizer_selfcheck>)
+      set_tests_properties(sanitizers.${fault} PROPERTIES
+        PASS_REGULAR_EXPRESSION "${report}.*exit status [1-9]")
+    endforeach()
+  endif()
   message(STATUS "Sanitizers: ${LEGAL_SANITIZE}")
 endif()
