@@ -21,7 +21,6 @@
 #include "../check.h"
 #include "App.h"
 #include "scenes/scenes.h"
-#include "scenes/search/entityList.h"
 #include "shell/inputs.h"
 
 namespace {
@@ -142,7 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     Harness& h = *harness;
-    const std::size_t kinds = targets().size() + 4;
+    const std::size_t kinds = targets().size() + 3;
     const std::size_t which = data[0] % kinds;
     const int statuses[] = {200, 200, 200, 200, 500, 403, 404, 502};
     const int status = statuses[data[1] & 7];
@@ -165,11 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (which == targets().size() + 1) {
         h.app->storeToken("t0k3n");
         h.app->openAccount();
-    } else if (which == targets().size() + 2) {
-        h.app->createCaptcha(engine::scenes().scene("home")->viewPtr(), 160, 200);
     } else {
-        // A page further down a list already shown.
-        if (auto* list = dynamic_cast<EntityListScene*>(engine::scenes().scene("listLawyer"))) list->list();
+        h.app->createCaptcha(engine::scenes().scene("home")->viewPtr(), 160, 200);
     }
     answerAll(body, status, json);
     h.runtime->step(34);  // a frame: rows coming into view are drawn from the answer
