@@ -69,7 +69,7 @@ class SignalStopper {
 public:
     static constexpr int kGraceMs = 2000;
 
-    SignalStopper(httplib::Server& server, const sigset_t& signals, const EphemeralFolder& folder)
+    SignalStopper(ServiceServer& server, const sigset_t& signals, const EphemeralFolder& folder)
         : thread_([this, &server, signals, &folder] { run(server, signals, folder); }) {}
     ~SignalStopper() {
         done_ = true;
@@ -78,7 +78,7 @@ public:
     bool requested() const { return requested_; }
 
 private:
-    void run(httplib::Server& server, sigset_t signals, const EphemeralFolder& folder) {
+    void run(ServiceServer& server, sigset_t signals, const EphemeralFolder& folder) {
         const timespec poll{0, 50 * 1000 * 1000};
         while (!done_ && sigtimedwait(&signals, nullptr, &poll) < 0) {
         }
@@ -90,7 +90,7 @@ private:
             // stop() acts only on a running server; main checks requested()
             // before it starts listening, so a signal before that still counts.
             if (!stopped && server.is_running()) {
-                server.stop();
+                server.stopAndRelease();
                 stopped = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -8,7 +8,9 @@
 #include <regex>
 #include <thread>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "content.h"
 #include "masking.h"
@@ -239,6 +241,39 @@ int ServiceServer::bindAndListen(const std::string& host, int port) {
     // On Linux, listen() on a listening socket sets its backlog anew.
     if (::listen(svr_sock_, kListenBacklog) != 0) return -1;
     return bound;
+}
+
+namespace {
+
+int localPort(int fd) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;
+    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
+    return -1;
+}
+
+}  // namespace
+
+void ServiceServer::stopAndRelease() {
+    if (!is_running()) return;
+    const int port = localPort(svr_sock_);
+    stop();
+    if (port <= 0) return;
+    // The library keeps no list of its connections; the process's open
+    // sockets whose local port is the service's are exactly those (the
+    // service opens no connections of its own).
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        const auto fd = parseInt(entry.path().filename().string());
+        struct stat st {};
+        if (!fd || fstat(static_cast<int>(*fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (getpeername(static_cast<int>(*fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+        if (localPort(static_cast<int>(*fd)) == port) ::shutdown(static_cast<int>(*fd), SHUT_RD);
+    }
 }
 
 json requestRecord(const Request& req, int status) {

@@ -28,6 +28,10 @@ public:
     static constexpr int kListenBacklog = 512;
     // Binds host:port (0: a free port) and listens; the bound port, or -1.
     int bindAndListen(const std::string& host, int port);
+    // stop(), then ends the read side of every open connection: answers in
+    // progress still go out, idle keep-alive and stalled connections end at
+    // once instead of after their time-outs.
+    void stopAndRelease();
 };
 
 class RequestLog {

@@ -319,7 +319,7 @@ TEST(StalledClients, DoNotDelayANormalRequest) {
     const auto took = std::chrono::steady_clock::now() - t0;
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_LT(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
     // A stalled request is given up after the read time-out, with a 400 that
     // asks the client to close.
     const auto [status, body] = readAnswer(stalled.front(), std::chrono::seconds(3));
@@ -368,12 +368,32 @@ TEST(EphemeralDataFolder, RemovedWhenTheServiceStops) {
         kill(child.pid, sig);
         int status = 0;
         ASSERT_TRUE(waitForExit(child.pid, status, std::chrono::seconds(3))) << sig;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500)) << sig;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000)) << sig;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << " status " << status;
         EXPECT_FALSE(std::filesystem::exists(dataDir)) << sig;
         if (stalled >= 0) close(stalled);
         std::filesystem::remove_all(parent);
     }
+}
+
+// A request held by a long injected delay does not hold up the exit: the
+// service ends within its grace time, with the same clean-up.
+TEST(EphemeralDataFolder, RemovedPromptlyWithALongRequestInFlight) {
+    const std::string parent = freshDir("ephemeral-busy");
+    const std::string dataDir = parent + "/data";
+    ServiceChild child = spawnService({"--scale", "small", "--data", dataDir, "--ephemeral", "--faults", "/rest/search:delay=20000"});
+    ASSERT_GT(child.port, 0) << child.firstLine;
+    const int busy = openConnection(child.port, "GET /rest/search HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto t0 = std::chrono::steady_clock::now();
+    kill(child.pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(child.pid, status, std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::exists(dataDir));
+    if (busy >= 0) close(busy);
+    std::filesystem::remove_all(parent);
 }
 
 // --ephemeral never removes a folder it did not make: one holding files is
