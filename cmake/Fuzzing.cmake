@@ -43,6 +43,8 @@ if(LEGAL_FUZZ)
     else()
       set(corpus "")
     endif()
+    # bench/fuzz/run.sh finds each target's seeds here.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${F_NAME} "${corpus}\n")
     add_test(NAME fuzz.${F_NAME}
              COMMAND ${LEGAL_FUZZ_RUNNER} $<TARGET_FILE:${target}>
                      ${CMAKE_CURRENT_BINARY_DIR}/fuzz.${F_NAME} ${LEGAL_FUZZ_SECONDS} ${corpus})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Long fuzzing run: every fuzz_* program of the sanitizer build for at least
 # EXECUTIONS inputs each (default 10,000,000), the targets side by side, each
-# on a scratch copy of its seed corpus (fuzz/corpus/<name>/). Prints per
+# on a scratch copy of its seed corpus (the CORPUS given to legal_add_fuzzer,
+# listed in BUILD_DIR/fuzz-corpora/<name>). Prints per
 # target the executions, libFuzzer's final coverage ("cov:" edges, "ft:"
 # features), the crashes found and the wall time; exits non-zero on a crash.
 #
@@ -38,7 +39,9 @@ run_one() {
     name="$(basename "$exe")"; name="${name#fuzz_}"
     dir="$WORK/$name"
     rm -rf "$dir"; mkdir -p "$dir/corpus"
-    [ -d "$ROOT/fuzz/corpus/$name" ] && cp -R "$ROOT/fuzz/corpus/$name/." "$dir/corpus/"
+    local seeds=""
+    [ -f "$BUILD/fuzz-corpora/$name" ] && seeds="$(head -n1 "$BUILD/fuzz-corpora/$name")"
+    [ -n "$seeds" ] && [ -d "$seeds" ] && cp -R "$seeds/." "$dir/corpus/"
     start=$(date +%s.%N)
     "$exe" -runs="$RUNS" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
            -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log.txt" 2>&1
