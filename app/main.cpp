@@ -19,6 +19,7 @@ namespace {
 
 struct Arguments {
     std::string flow, origin, requestLog, documents, device = "iphone6";
+    std::string monkeySeed, monkeyEvents = "1000", faults = engine::defaultMonkeyFaults;
     bool debug = false;
     bool probeFirstFrame = false;  // benchmarks: draw the launch cover once and exit
 };
@@ -26,6 +27,7 @@ struct Arguments {
 void usage() {
     std::cerr << "usage: legal-client [--origin URL] [--device NAME] [--documents DIR] [--debug]\n"
                  "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--documents DIR] [--device NAME]\n"
+                 "       legal-client --monkey SEED --events N [--faults SPEC] [--origin URL] [--documents DIR] [--device NAME]\n"
                  "devices:";
     for (auto& d : engine::deviceProfiles()) std::cerr << " " << d;
     std::cerr << "\n";
@@ -44,6 +46,9 @@ bool parse(int argc, char** argv, Arguments& a) {
         else if (k == "--request-log") { if (!value(a.requestLog)) return false; }
         else if (k == "--documents") { if (!value(a.documents)) return false; }
         else if (k == "--device") { if (!value(a.device)) return false; }
+        else if (k == "--monkey") { if (!value(a.monkeySeed)) return false; }
+        else if (k == "--events") { if (!value(a.monkeyEvents)) return false; }
+        else if (k == "--faults") { if (!value(a.faults)) return false; }
         else if (k == "--debug") a.debug = true;
         else if (k == "--probe-first-frame") a.probeFirstFrame = true;
         else if (k == "--help" || k == "-h") return false;
@@ -66,7 +71,19 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    const bool flow = !args.flow.empty();
+    engine::MonkeyOptions monkey;
+    const bool monkeyRun = !args.monkeySeed.empty();
+    if (monkeyRun) {
+        try {
+            monkey.seed = std::stoull(args.monkeySeed);
+            monkey.events = std::stol(args.monkeyEvents);
+        } catch (const std::exception&) {
+            std::cerr << "--monkey and --events take numbers\n";
+            return 2;
+        }
+        monkey.documentsDir = args.documents;
+    }
+    const bool flow = !args.flow.empty() || monkeyRun;
     if (args.probeFirstFrame) {
         // Start-up as in the product, up to the first drawn frame of the
         // launch cover; the figure is read by the start-up benchmark.
@@ -100,7 +117,7 @@ int main(int argc, char** argv) {
     std::string origin = args.origin;
     if (origin.empty() && flow) {
         std::string error;
-        origin = service.start({.requestLog = args.requestLog}, error);
+        origin = service.start({.requestLog = args.requestLog, .faults = monkeyRun ? args.faults : ""}, error);
         if (origin.empty()) {
             std::cerr << "legal-client: " << error << "\n";
             return 2;
@@ -129,7 +146,8 @@ int main(int argc, char** argv) {
             std::cerr << "legal-client: " << refused << "\n";
             return 2;
         }
-        const int status = engine::runFlow(runtime, {args.flow, args.documents}, launch);
+        const int status = monkeyRun ? engine::runMonkey(runtime, monkey, launch)
+                                     : engine::runFlow(runtime, {args.flow, args.documents}, launch);
         runtime.reset();
         app.reset();
         return status;

@@ -30,8 +30,15 @@ public:
     std::vector<ScreenTarget> tappables() const;
     // Scroll and table views on screen, bottom first.
     std::vector<ScreenTarget> scrollers() const;
-    // Whether the last settle or the state now is quiet: no request, tween,
-    // transition, glide, page load or activity indicator.
+    // Every text showing, in drawing order, one a line.
+    std::string visibleText() const;
+    // Placeholders of the native fields on screen that take text.
+    std::vector<std::string> fields() const;
+    // The buttons of a tab bar on screen, left to right, and the selected
+    // one's index (-1 when no tab bar shows).
+    std::vector<ScreenTarget> tabButtons(int& selected) const;
+    // Whether anything still moves or loads: a request, tween, screen
+    // change, glide, page load, or the activity indicator.
     bool busy() const;
 
 private:

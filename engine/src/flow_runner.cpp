@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -272,6 +273,29 @@ public:
 
     bool busy() const { return busyNow(rt_); }
 
+    std::vector<std::string> fieldsOnScreen() const {
+        std::vector<std::string> out;
+        for (auto& f : rt_.fields())
+            if (!f->placeholder().empty() && onScreen(f)) out.push_back(f->placeholder());
+        return out;
+    }
+
+    std::vector<ScreenTarget> tabButtons(int& selected) const {
+        std::vector<ScreenTarget> out;
+        selected = -1;
+        walkAll([&](const ObjectPtr& o) {
+            auto* bar = dynamic_cast<TabBar*>(o.get());
+            if (!bar || !out.empty() || !onScreen(o)) return;
+            selected = bar->selected();
+            walk(o, [&](const ObjectPtr& c) {
+                // The buttons, not the bar's own background that swallows touches between them.
+                if (c != o && c->tappable() && !c->impl().label.empty() && onScreen(c)) out.push_back(targetOf(c));
+            });
+        });
+        std::sort(out.begin(), out.end(), [](const ScreenTarget& a, const ScreenTarget& b) { return a.x < b.x; });
+        return out;
+    }
+
     std::string resolve(const std::string& p) const {
         if (p.empty() || p[0] == '/' || options_.file == "-") return p;
         return QFileInfo(QString::fromStdString(options_.file)).absolutePath().toStdString() + "/" + p;
@@ -490,6 +514,13 @@ std::string FlowSession::run(const std::string& line) { return runner_->run(line
 std::vector<ScreenTarget> FlowSession::tappables() const { return runner_->tappables(); }
 std::vector<ScreenTarget> FlowSession::scrollers() const { return runner_->scrollers(); }
 bool FlowSession::busy() const { return runner_->busy(); }
+std::string FlowSession::visibleText() const {
+    std::string out;
+    for (const auto& t : visibleTexts()) out += t + "\n";
+    return out;
+}
+std::vector<std::string> FlowSession::fields() const { return runner_->fieldsOnScreen(); }
+std::vector<ScreenTarget> FlowSession::tabButtons(int& selected) const { return runner_->tabButtons(selected); }
 
 }  // namespace detail
 

@@ -60,16 +60,25 @@ struct WebImpl : ObjectImpl {
     std::function<void(const std::string&, const std::string&)> onError;
     std::string current, text;
     bool isLoading = false;
-    void detached() override {
-        if (view) {
-            view->hide();
-            view->deleteLater();
-        }
-    }
+    void detached() override;
     ~WebImpl() override { detached(); }
 };
 
+// The Qt view goes later than this object (deleteLater), and signals already
+// queued for it still arrive: the page forgets this object and its signals to
+// the view are cut, so none of them reaches it once gone.
+void WebImpl::detached() {
+    if (!view) return;
+    if (auto* page = dynamic_cast<GuardedPage*>(view->page())) {
+        page->impl = nullptr;
+        QObject::disconnect(page, nullptr, view, nullptr);
+    }
+    view->hide();
+    view->deleteLater();
+}
+
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (!impl) return false;
     if (impl->onRequest) {
         auto cb = impl->onRequest;
         cb({url.toString().toStdString(), typeName(type)});
@@ -113,9 +122,9 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
         wi->current = page->url().toString().toStdString();
         // The page's text comes back asynchronously; the view counts as
         // loading until it is in, so a flow sees the page it waited for.
-        QPointer<QWebEnginePage> guard(page);
+        QPointer<GuardedPage> guard(page);
         page->toPlainText([wi, guard](const QString& t) {
-            if (!guard) return;
+            if (!guard || guard->impl != wi) return;
             wi->text = t.toStdString();
             wi->isLoading = false;
         });

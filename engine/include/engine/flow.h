@@ -2,6 +2,7 @@
 // (tap, type, wait, expect, screenshot), and the demo service it starts when
 // no origin is given.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,24 @@ struct FlowOptions {
 // resets the runtime, clears the documents folder and credential store unless
 // `keep`, then calls it. Answers the exit status: 0 when every line held.
 int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(bool keep)> launch);
+
+// The monkey: `events` random events drawn from a generator seeded by `seed`
+// (taps on what shows, drags, the back key, text, alert buttons, waits), with
+// a check every `burst` events that the back key and the tab bar still change
+// the screen. Answers 0, or 1 after printing the seed, the event and the last
+// events; prints its figures either way.
+struct MonkeyOptions {
+    std::uint64_t seed = 1;
+    long events = 1000;
+    long burst = 50;
+    std::string documentsDir;  // empty: a fresh folder
+};
+int runMonkey(Runtime& runtime, const MonkeyOptions& options, std::function<void(bool keep)> launch);
+
+// The faults the monkey's demo service injects unless told otherwise: slow,
+// failing, garbled and cut answers on every data and member call.
+inline constexpr const char* defaultMonkeyFaults =
+    "/rest/*:delay=800@0.1;/rest/*:status=500@0.05;/rest/*:garbage@0.05;/rest/*:drop@0.03;/member/*:status=500@0.05";
 
 struct DemoServiceOptions {
     std::string requestLog;  // --request-log FILE, when not empty
