@@ -1,0 +1,43 @@
+// Web views taken down while their page is still loading: the page's queued
+// signals arrive after the object is gone and must reach nothing.
+#include "core_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
+#include <fstream>
+
+using namespace engine;
+
+TEST_F(Core, AWebViewRemovedWhileLoadingIgnoresItsPageLateSignals) {
+    const std::string page = files::tempPath("late.html");
+    std::ofstream(page) << "<html><body><p>第一页</p></body></html>";
+    for (int i = 0; i < 3; ++i) {
+        auto gone = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480});
+        int calls = 0;
+        gone->onLoaded([&calls](const std::string&) { ++calls; });
+        gone->requestFile(page);
+        rt().processEvents(i * 20);
+        gone->removeSelf();
+        gone.reset();
+        // Events handled without a running event loop, as between frames of
+        // a stepped clock: the page's late signals come in before its view goes.
+        for (int k = 0; k < 100; ++k) {
+            rt().processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(calls, 0);
+    }
+    // A view that stays loads the same page to the end.
+    auto kept = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480});
+    bool loaded = false;
+    kept->onLoaded([&loaded](const std::string&) { loaded = true; });
+    kept->requestFile(page);
+    QElapsedTimer t;
+    t.start();
+    while ((!loaded || kept->loading()) && t.elapsed() < 20000) rt().processEvents(20);
+    EXPECT_TRUE(loaded);
+    EXPECT_NE(kept->pageText().find("第一页"), std::string::npos);
+}
