@@ -27,9 +27,10 @@ std::string lower(std::string s) {
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isCookieValueChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"'; }
 
-// Every NAME=VALUE of a Set-Cookie text, in order.
+// Every NAME=VALUE of a Set-Cookie text, in order, with where its value
+// starts and ends.
 template <class Fn>
-void forEachCookiePair(const std::string& s, Fn&& fn) {
+void forEachCookiePairAt(const std::string& s, Fn&& fn) {
     std::size_t i = 0;
     while (i < s.size()) {
         if (!isNameChar(s[i])) {
@@ -42,13 +43,20 @@ void forEachCookiePair(const std::string& s, Fn&& fn) {
             std::size_t k = j + 1;
             while (k < s.size() && isCookieValueChar(s[k])) ++k;
             if (k > j + 1) {
-                fn(s.substr(i, j - i), s.substr(j + 1, k - j - 1));
+                fn(s.substr(i, j - i), j + 1, k);
                 i = k;
                 continue;
             }
         }
         i = j;
     }
+}
+
+template <class Fn>
+void forEachCookiePair(const std::string& s, Fn&& fn) {
+    forEachCookiePairAt(s, [&](const std::string& name, std::size_t from, std::size_t to) {
+        fn(name, s.substr(from, to - from));
+    });
 }
 
 std::string jsonText(const nlohmann::json& v) {
@@ -244,25 +252,25 @@ std::string maskCookieHeader(const std::string& cookie) {
 }
 
 std::string maskSetCookie(const std::string& setCookie) {
-    // Each line is one cookie: its value runs from the first "=" to the first
-    // ";". Attributes (Path, Expires, ...) stay readable.
+    // Every pair the cookie jar could read is masked, wherever it stands in
+    // the line, up to the end of its item; the attributes (Path, Expires,
+    // ...) stay readable.
+    static const char* const kAttributes[] = {"path", "domain", "expires", "age" /* of Max-Age */, "samesite",
+                                              "version", "comment", "priority"};
     std::string out;
-    for (const auto& line : [&] {
-             std::vector<std::string> lines;
-             std::stringstream ss(setCookie);
-             std::string l;
-             while (std::getline(ss, l, '\n')) lines.push_back(l);
-             return lines;
-         }()) {
-        if (!out.empty()) out += '\n';
-        auto eq = line.find('=');
-        if (eq == std::string::npos) {
-            out += line;
-            continue;
-        }
-        auto semi = line.find(';', eq);
-        out += line.substr(0, eq + 1) + kMask + (semi == std::string::npos ? std::string() : line.substr(semi));
-    }
+    std::size_t copied = 0, resume = 0;
+    forEachCookiePairAt(setCookie, [&](const std::string& name, std::size_t from, std::size_t) {
+        if (from < resume) return;  // inside a value already masked
+        const std::string n = lower(name);
+        for (const char* a : kAttributes)
+            if (n == a) return;
+        std::size_t end = setCookie.find_first_of(";\n", from);
+        if (end == std::string::npos) end = setCookie.size();
+        out += setCookie.substr(copied, from - copied);
+        out += kMask;
+        copied = resume = end;
+    });
+    out += setCookie.substr(copied);
     return out;
 }
 

@@ -177,6 +177,10 @@ TEST(Masking, SecretsNeverInDebugOutput) {
               "JSESSIONID=***;SPRING_SECURITY_REMEMBER_ME_COOKIE=***;");
     EXPECT_EQ(maskSetCookie("JSESSIONID=S1; Path=/member\nSPRING_SECURITY_REMEMBER_ME_COOKIE=R1"),
               "JSESSIONID=***; Path=/member\nSPRING_SECURITY_REMEMBER_ME_COOKIE=***");
+    // The jar reads a cookie wherever it stands in the line: so does the mask.
+    EXPECT_EQ(maskSetCookie("Path=/; JSESSIONID=ABC123SECRET"), "Path=/; JSESSIONID=***");
+    EXPECT_EQ(maskSetCookie("JSESSIONID=abc-def.ghi; HttpOnly"), "JSESSIONID=***; HttpOnly");
+    EXPECT_EQ(maskSetCookie("a=1,JSESSIONID=S2;Max-Age=60"), "a=***;Max-Age=60");
 
     const std::string request =
         requestDebugText("https://s.cn/member/token?account=u&password=SECRETPW&", "GET",
