@@ -456,10 +456,9 @@ private:
     void closeAlerts() {
         for (int i = 0; i < 5 && alertShowing(); ++i) {
             auto a = currentAlert();
-            // A cancelling button when there is one: the check must not end the app.
-            std::string button = a.buttons.empty() ? std::string() : a.buttons.back();
-            for (const auto& b : a.buttons)
-                if (b == "取消" || b == "Cancel") button = b;
+            // The last button, the cancelling one of a question: the check
+            // must not end the app.
+            const std::string button = a.buttons.empty() ? std::string() : a.buttons.back();
             if (button.empty()) {
                 remember("# alert without buttons");
                 break;
