@@ -20,6 +20,7 @@ TEST_F(Core, AWebViewRemovedWhileLoadingIgnoresItsPageLateSignals) {
         gone->onLoaded([&calls](const std::string&) { ++calls; });
         gone->requestFile(page);
         rt().processEvents(i * 20);
+        const int beforeRemoval = calls;  // a quick page may have loaded already
         gone->removeSelf();
         gone.reset();
         // Events handled without a running event loop, as between frames of
@@ -28,7 +29,7 @@ TEST_F(Core, AWebViewRemovedWhileLoadingIgnoresItsPageLateSignals) {
             rt().processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(calls, beforeRemoval);
     }
     // A view that stays loads the same page to the end.
     auto kept = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480});
