@@ -66,8 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The debug forms of a received header never throw or grow lines.
+    // The debug form of a received header shows no value the jar took from
+    // it, wherever the cookie stands in its line, and grows no lines.
     const std::string masked = shell::maskSetCookie(text);
+    shell::CookieJar taken;
+    shell::applySetCookie(taken, text);
+    for (const auto& [name, value] : taken)
+        if (!value.empty())
+            FUZZ_CHECK(masked.find(name + "=" + value) == std::string::npos, "%s shows in '%s'", name.c_str(),
+                       masked.c_str());
     std::size_t lines = 0, maskedLines = 0;
     for (char c : text) lines += c == '\n';
     for (char c : masked) maskedLines += c == '\n';
