@@ -97,6 +97,12 @@ void App::leaveScreen() {
 
 void App::forwardTo(const std::string& scene, engine::Params params, const std::string& effect, bool isClear,
                     bool isSaveHistory, double time, bool isNotTop) {
+    // A screen this build does not have (one still to come) is not gone to:
+    // the history, the tab bar and the screen on display stay as they are.
+    if (!engine::scenes().known(scene)) {
+        debugLog("forwardTo: no screen " + scene);
+        return;
+    }
     leaveScreen();
     if (!isNotTop && toTop(scene)) history.clear();
     engine::SceneOptions options;

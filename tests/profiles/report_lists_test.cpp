@@ -180,6 +180,10 @@ TEST_F(ListsTest, FailuresKeepThePageAndLatePagesOfAnEarlierSearchAreDropped) {
 }
 
 TEST_F(ListsTest, RowOpensTheJudgmentAndHoldsTheList) {
+    // The judgment view stands in as an empty screen here.
+    struct JudgmentStandIn : engine::Scene {};
+    if (!engine::scenes().known("report"))
+        engine::scenes().add("report", [] { return std::make_unique<JudgmentStandIn>(); });
     open("listReport", {{"id", 1}, {"baseType", "lawyer"}, {"name", "甲"}, {"rel", "乙所"}});
     answerPath("/search", page(20, judgments(10)));
     settle();

@@ -222,3 +222,17 @@ TEST_F(NavigationTest, MessagesReplaceEachOtherAndRunTheirCallback) {
     EXPECT_EQ(engine::currentAlert().message, "默认");
     answerAlert(0);
 }
+
+TEST_F(NavigationTest, AScreenThisBuildLacksIsNotGoneTo) {
+    engine::files::write(engine::files::documentsPath("guide"), "true");
+    launch();
+    const auto before = scenesOf(app->history);
+    app->forwardTo("noSuchScreen", engine::Table::make());
+    settle();
+    EXPECT_EQ(scenesOf(app->history), before) << "no entry for a screen that never shows";
+    EXPECT_EQ(app->getCurrentSceneName(), "home");
+    app->handleBackKey();  // still the root's close question, not a back to nowhere
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().message, "是否确定要关闭？");
+    engine::pressAlertButton(1);
+}
