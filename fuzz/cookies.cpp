@@ -67,14 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The debug form of a received header shows no value the jar took from
-    // it, wherever the cookie stands in its line, and grows no lines.
+    // it, wherever the cookie stands in its line: read as a header again, it
+    // gives none of them back. (The same text may stand elsewhere in the
+    // header, e.g. inside an attribute's value, where the jar never reads it.)
     const std::string masked = shell::maskSetCookie(text);
-    shell::CookieJar taken;
+    shell::CookieJar taken, reread;
     shell::applySetCookie(taken, text);
+    shell::applySetCookie(reread, masked);
     for (const auto& [name, value] : taken)
-        if (!value.empty())
-            FUZZ_CHECK(masked.find(name + "=" + value) == std::string::npos, "%s shows in '%s'", name.c_str(),
-                       masked.c_str());
+        if (!value.empty() && reread.count(name))
+            FUZZ_CHECK(reread.at(name) != value, "%s shows in '%s'", name.c_str(), masked.c_str());
     std::size_t lines = 0, maskedLines = 0;
     for (char c : text) lines += c == '\n';
     for (char c : masked) maskedLines += c == '\n';
