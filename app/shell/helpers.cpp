@@ -109,7 +109,6 @@ nlohmann::json parseQueryString(const std::string& urlString) {
                 } else {
                     t.named[key] = std::move(value);
                 }
-                result[base] = t.toJson();
             } else {
                 const std::string key = engine::url::decode(name);
                 tables.erase(key);  // a plain value replaces a table
@@ -120,6 +119,9 @@ nlohmann::json parseQueryString(const std::string& urlString) {
         }
         i = j;
     }
+    // Tables are written once at the end: rebuilding one per item made a
+    // long list take quadratic time.
+    for (const auto& [base, t] : tables) result[base] = t.toJson();
     return result;
 }
 

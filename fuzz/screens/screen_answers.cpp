@@ -101,8 +101,10 @@ void dismissAlerts() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static Harness h;
-    harness = &h;
+    // Lives until the process ends, like the test runtime: destroying it
+    // from an exit handler would outlive the engine's own statics.
+    harness = new Harness;
+    Harness& h = *harness;
     engine::RuntimeOptions o;
     o.headless = true;
     o.steppedClock = true;

@@ -496,4 +496,15 @@ TEST_F(ProfileTest, HugeBlocksAndBrokenCountsAreCutToWhatTheServiceSends) {
     EXPECT_TRUE(sectionText(p, "赵律"));
     EXPECT_FALSE(sectionText(p, "负数"));
     EXPECT_FALSE(sectionText(p, "-20"));
+
+    // 100,000 rows in every ranked block, and an answer past any real
+    // answer's size, which fails as a whole.
+    for (int i = 40000; i < 100000; ++i) many.push_back(row("第" + std::to_string(i) + "所", 1, {{"id", i}, {"key", "lawfirm"}}));
+    for (const char* block : {"lawfirmData", "lawyerData", "courtData", "judgeData", "clientData"})
+        stats[block]["list"] = many;
+    p = load("lawyer", 2, info("李四"), ok(stats));
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().message, "取得律师统计信息失败") << "too large to be an answer";
+    engine::pressAlertButton(0);
+    EXPECT_FALSE(p->sections());
 }
