@@ -363,6 +363,10 @@ void Runtime::processEvents(int waitMs) {
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
+    // Objects handed to deleteLater (a removed web view with its page and
+    // renderer process) go only when an event loop returns to them; with the
+    // stepped clock no loop does, so they are deleted here, between frames.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void Runtime::step(double ms) {

@@ -2,7 +2,9 @@
 // signals arrive after the object is gone and must reach nothing.
 #include "core_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QWebEngineView>
 
 #include <chrono>
 #include <thread>
@@ -41,4 +43,23 @@ TEST_F(Core, AWebViewRemovedWhileLoadingIgnoresItsPageLateSignals) {
     while ((!loaded || kept->loading()) && t.elapsed() < 20000) rt().processEvents(20);
     EXPECT_TRUE(loaded);
     EXPECT_NE(kept->pageText().find("第一页"), std::string::npos);
+}
+
+TEST_F(Core, RemovedWebViewsAreDeletedBetweenSteppedFrames) {
+    auto liveViews = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<QWebEngineView*>(w)) ++n;
+        return n;
+    };
+    rt().processEvents();
+    const int before = liveViews();
+    // A screen that builds its web view on every show and drops it on hide.
+    for (int i = 0; i < 5; ++i) {
+        auto view = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480});
+        view->removeSelf();
+        view.reset();
+        rt().step(100);
+    }
+    EXPECT_EQ(liveViews(), before) << "each removed view (and its renderer) must go, not pile up";
 }
