@@ -336,9 +336,12 @@ private:
             rt_.step(1000.0 / 30);
             waited += 1000.0 / 30;
         }
-        return "still busy after 60 s (requests in flight: " + std::to_string(http().inFlight()) +
-               (activityIndicatorShown() ? ", the activity indicator up" : "") +
-               (scenes().transitioning() ? ", a screen change running" : "") + ")";
+        return "still busy after " + std::to_string(int(waited / 1000)) + " s of app time and " +
+               std::to_string(real.elapsed() / 1000) + " s of real time (requests in flight: " +
+               std::to_string(http().inFlight()) + (activityIndicatorShown() ? ", the activity indicator up" : "") +
+               (scenes().transitioning() ? ", a screen change running" : "") +
+               (!clock().tweens.empty() ? ", " + std::to_string(clock().tweens.size()) + " tweens running" : "") +
+               (rt_.scrolling() ? ", a scroll gliding" : "") + (webLoading() ? ", a page loading" : "") + ")";
     }
 
     std::string tapAt(double x, double y) {
