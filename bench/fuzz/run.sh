@@ -9,13 +9,14 @@
 #   bench/fuzz/run.sh [EXECUTIONS] [NAME...]     # NAMEs: only fuzz_NAME
 #
 # Environment: BUILD_DIR (default build-san/, built by ./test), JOBS (targets
-# run at once, default all), WORK_DIR (default BUILD_DIR/fuzz-bench; crash
+# run at once, default all), WORKERS (processes per target sharing its
+# corpus, default 1: for the slow screen and service targets), WORK_DIR (default BUILD_DIR/fuzz-bench; crash
 # inputs are left in WORK_DIR/<name>/).
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 RUNS="${1:-10000000}"
 shift $(( $# > 0 ? 1 : 0 ))
-BUILD="${BUILD_DIR:-$ROOT/build-san}"
+BUILD="$(cd "${BUILD_DIR:-$ROOT/build-san}" && pwd)"
 WORK="${WORK_DIR:-$BUILD/fuzz-bench}"
 shopt -s nullglob
 if [ $# -gt 0 ]; then
@@ -32,6 +33,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 2
 fi
 JOBS="${JOBS:-${#targets[@]}}"
+WORKERS="${WORKERS:-1}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 run_one() {
@@ -43,8 +45,16 @@ run_one() {
     [ -f "$BUILD/fuzz-corpora/$name" ] && seeds="$(head -n1 "$BUILD/fuzz-corpora/$name")"
     [ -n "$seeds" ] && [ -d "$seeds" ] && cp -R "$seeds/." "$dir/corpus/"
     start=$(date +%s.%N)
-    "$exe" -runs="$RUNS" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-           -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log.txt" 2>&1
+    if [ "$WORKERS" -gt 1 ]; then
+        # WORKERS processes share the corpus, each for its part of the runs;
+        # libFuzzer writes their logs as fuzz-N.log in the working folder.
+        (cd "$dir" && "$exe" -jobs="$WORKERS" -workers="$WORKERS" -runs=$(( (RUNS + WORKERS - 1) / WORKERS )) \
+             -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" \
+             >"$dir/log.txt" 2>&1)
+    else
+        "$exe" -runs="$RUNS" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+               -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log.txt" 2>&1
+    fi
     rc=$?
     echo "$rc $(date +%s.%N) $start" >"$dir/status"
 }
@@ -64,8 +74,11 @@ for exe in "${targets[@]}"; do
     name="$(basename "$exe")"; name="${name#fuzz_}"
     dir="$WORK/$name"
     read -r rc end start <"$dir/status"
-    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log.txt" | tail -1 | awk '{print $2}')
-    line=$(grep -E '^#[0-9]+.*cov: ' "$dir/log.txt" | tail -1)
+    # With WORKERS the workers' own logs count (log.txt repeats them).
+    logs=("$dir"/fuzz-*.log)
+    [ ${#logs[@]} -eq 0 ] && logs=("$dir/log.txt")
+    execs=$(cat "${logs[@]}" | grep -o 'stat::number_of_executed_units: [0-9]*' | awk '{n += $2} END {if (NR) print n}')
+    line=$(cat "${logs[@]}" | grep -E '^#[0-9]+.*cov: ' | sort -t: -k2 -n | awk '{c = $0} END {print c}')
     cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$line")
     ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$line")
     crashes=$(find "$dir" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
