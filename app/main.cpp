@@ -19,14 +19,14 @@ namespace {
 
 struct Arguments {
     std::string flow, origin, requestLog, documents, device = "iphone6";
-    std::string monkeySeed, monkeyEvents = "1000", faults = engine::defaultMonkeyFaults;
+    std::string monkeySeed, monkeyEvents = "1000", faults;  // no --faults: the monkey's default faults, none for a flow
     bool debug = false;
     bool probeFirstFrame = false;  // benchmarks: draw the launch cover once and exit
 };
 
 void usage() {
     std::cerr << "usage: legal-client [--origin URL] [--device NAME] [--documents DIR] [--debug]\n"
-                 "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--documents DIR] [--device NAME]\n"
+                 "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--faults SPEC] [--documents DIR] [--device NAME]\n"
                  "       legal-client --monkey SEED --events N [--faults SPEC] [--origin URL] [--documents DIR] [--device NAME]\n"
                  "devices:";
     for (auto& d : engine::deviceProfiles()) std::cerr << " " << d;
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::string origin = args.origin;
     if (origin.empty() && flow) {
         std::string error;
-        origin = service.start({.requestLog = args.requestLog, .faults = monkeyRun ? args.faults : ""}, error);
+        origin = service.start({.requestLog = args.requestLog, .faults = monkeyRun && args.faults.empty() ? std::string(engine::defaultMonkeyFaults) : args.faults}, error);
         if (origin.empty()) {
             std::cerr << "legal-client: " << error << "\n";
             return 2;

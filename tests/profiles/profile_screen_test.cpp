@@ -463,6 +463,7 @@ TEST_F(ProfileTest, FailureStatusesShowOneMessageAndClaimNoFigures) {
     auto* p = profile("lawyer");
     EXPECT_EQ(p->figure(0).value->text(), "") << "no case count was received";
     EXPECT_EQ(p->figure(1).value->text(), "");
+    EXPECT_FALSE(p->figure(0).unit->visible()) << "no unit under no figure";
     EXPECT_FALSE(p->sections());
 
     // Coming back to it loads again: the user can try again.

@@ -316,6 +316,8 @@ void ProfileScene::layoutHeader() {
 
 void ProfileScene::placeUnit(Figure& f) {
     if (!f.unit) return;
+    // A unit under no figure ("件" alone) says nothing.
+    f.unit->setVisible(!f.value->text().empty());
     f.unit->setPosition(f.value->x() + f.value->width() / 2, f.value->y() + f.value->height());
 }
 
