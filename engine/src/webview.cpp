@@ -122,9 +122,14 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
         wi->current = page->url().toString().toStdString();
         // The page's text comes back asynchronously; the view counts as
         // loading until it is in, so a flow sees the page it waited for.
-        QPointer<GuardedPage> guard(page);
+        // The page may answer while it is being destroyed (its pending
+        // callbacks run from ~QWebEnginePage, when it is no GuardedPage any
+        // more): the guard holds it as a QObject and checks its type by its
+        // virtual table, never by a cast.
+        QPointer<QObject> guard(page);
         page->toPlainText([wi, guard](const QString& t) {
-            if (!guard || guard->impl != wi) return;
+            auto* live = guard ? dynamic_cast<GuardedPage*>(guard.data()) : nullptr;
+            if (!live || live->impl != wi) return;
             wi->text = t.toStdString();
             wi->isLoading = false;
         });

@@ -54,9 +54,19 @@ TEST_F(Core, RemovedWebViewsAreDeletedBetweenSteppedFrames) {
     };
     rt().processEvents();
     const int before = liveViews();
-    // A screen that builds its web view on every show and drops it on hide.
+    // A screen that builds its web view on every show and drops it on hide,
+    // here as soon as its page has loaded: the page's text is still on its
+    // way, and comes back while the page is being destroyed.
+    const std::string page = files::tempPath("dropped.html");
+    std::ofstream(page) << "<html><body><p>一页</p></body></html>";
     for (int i = 0; i < 5; ++i) {
         auto view = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480});
+        bool loaded = false;
+        view->onLoaded([&loaded](const std::string&) { loaded = true; });
+        view->requestFile(page);
+        QElapsedTimer t;
+        t.start();
+        while (!loaded && t.elapsed() < 20000) rt().processEvents(5);
         view->removeSelf();
         view.reset();
         rt().step(100);
