@@ -223,7 +223,16 @@ struct Scroller {
         gliding = on;
         detail::scrollersMoving() += on ? 1 : -1;
     }
-    ~Scroller() { glide(false); }
+    // A view taken down mid-glide: its timers die with it (they point here).
+    ~Scroller() {
+        glide(false);
+        momentum.cancel();
+        spring.cancel();
+        *alive = false;
+    }
+    // Cleared when the scroller goes: a move's callback may take the view
+    // down while the timer that moved it still runs.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     double offset = 0;       // 0 at the top, negative when scrolled down
     double contentH = 0, viewH = 0;
     bool bounce = true;
@@ -288,9 +297,10 @@ struct Scroller {
         // Spring back from an overscroll with a short animated move.
         const double from = offset, start = now();
         glide(true);
-        momentum = timer(1000.0 / 30, [this, from, target, start] {
+        momentum = timer(1000.0 / 30, [this, from, target, start, alive = alive] {
             const double k = std::min(1.0, (now() - start) / 250.0);
             set(from + (target - from) * (1 - (1 - k) * (1 - k)));
+            if (!*alive) return;
             if (k >= 1) { momentum.cancel(); glide(false); fire(ScrollEvent::Phase::Ended); }
         }, 0);
     }
@@ -302,7 +312,7 @@ struct Scroller {
         double v = std::clamp(velocity, -4.0, 4.0);
         double last = now();
         glide(true);
-        momentum = timer(1000.0 / 30, [this, v, last]() mutable {
+        momentum = timer(1000.0 / 30, [this, v, last, alive = alive]() mutable {
             const double t = now();
             const double dt = t - last;
             last = t;
@@ -311,7 +321,9 @@ struct Scroller {
             bool hit = false;
             if (next > 0) { limit("down"); next = 0; hit = true; }
             else if (next < minOffset()) { limit("up"); next = minOffset(); hit = true; }
+            if (!*alive) return;  // the limit's listener took the view down
             set(next);
+            if (!*alive) return;
             if (hit || std::abs(v) < 0.02) {
                 momentum.cancel();
                 glide(false);

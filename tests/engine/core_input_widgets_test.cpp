@@ -107,6 +107,20 @@ TEST_F(Core, AMovingTouchOnAButtonInsideAScrollViewScrollsInstead) {
     EXPECT_EQ(released, 1);
 }
 
+TEST_F(Core, AScrollViewTakenDownWhileItGlidesOrSpringsBackLeavesNothingRunning) {
+    // Pulled past its top (a spring back follows) and flicked (momentum
+    // follows), then removed at once, as a screen drops its panel.
+    for (const auto& [from, to] : {std::pair{100.0, 250.0}, std::pair{250.0, 60.0}}) {
+        auto sv = ScrollView::make(nullptr, {.left = 0, .top = 0, .width = 320, .height = 300});
+        Rect::make(&sv->content(), {.x = 160, .y = 900, .width = 10, .height = 10});
+        drag(160, from, to, 3);
+        sv->removeSelf();
+        sv.reset();
+        rt().step(1000);  // under the sanitizers: no timer may reach the freed view
+        EXPECT_FALSE(rt().scrolling());
+    }
+}
+
 TEST_F(Core, ScreenReadersSeeLabelledObjects) {
     Button::make(nullptr, {.x = 20, .y = 20, .width = 30, .height = 30, .accessibleLabel = "返回"});
     Text::make(nullptr, {.text = "共找到12位律师", .x = 160, .y = 100});
