@@ -13,25 +13,28 @@
 
 namespace {
 
-// True in the client program, the one process that hosts the web engine.
-// The web engine's own teardown (~WebContentsAdapter inside
-// libQt6WebEngineCore) frees an object through a base of another size, which
-// ASan reports as new-delete-type-mismatch on every run that opened a web
-// view. ASan has no suppression by library for that check, so it is off in
-// this one program and stays on in every test program.
+// True in the programs that host the web engine and delete web views: the
+// client and the web-view tests. The web engine's own teardown
+// (~WebContentsAdapter inside libQt6WebEngineCore) frees an object through a
+// base of another size, which ASan reports as new-delete-type-mismatch
+// whenever a web view is deleted. ASan has no suppression by library for that
+// check, so it is off in these two programs and stays on in every other one.
 // This runs while the sanitizer starts up, before its interceptors work: a
 // raw system call and plain loops only, no libc string functions.
+bool named(const char* path, long start, long n, const char* name) {
+    long i = 0;
+    for (; name[i] != '\0'; ++i)
+        if (start + i >= n || path[start + i] != name[i]) return false;
+    return start + i == n;
+}
+
 bool hostsWebEngine() {
     char path[4096];
     const long n = syscall(SYS_readlink, "/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return false;
     long start = n;
     while (start > 0 && path[start - 1] != '/') --start;
-    const char name[] = "legal-client";
-    long i = 0;
-    for (; name[i] != '\0'; ++i)
-        if (start + i >= n || path[start + i] != name[i]) return false;
-    return start + i == n;
+    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests");
 }
 
 }  // namespace
