@@ -121,17 +121,14 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
         }
         case Chart::Categories: {
             c.pie = shell::PieChartData{};
-            const json categ = capped(field(block, "categ"), shell::kChartItems);
-            {
-                for (const auto& e : categ) {
-                    const auto n = count(field(e, "count"));
-                    if (!n) continue;
-                    shell::ChartItem item{shell::valueText(field(e, "name")), *n, {}};
-                    if (present(field(e, "key")))
-                        item.tap = seeAll({{"title", "全部" + item.label}, {"key", field(e, "key")}});
-                    c.pie->total += item.count;
-                    c.pie->data.push_back(std::move(item));
-                }
+            for (const auto& e : capped(field(block, "categ"), shell::kChartItems)) {
+                const auto n = count(field(e, "count"));
+                if (!n) continue;
+                shell::ChartItem item{shell::valueText(field(e, "name")), *n, {}};
+                if (present(field(e, "key")))
+                    item.tap = seeAll({{"title", "全部" + item.label}, {"key", field(e, "key")}});
+                c.pie->total += item.count;
+                c.pie->data.push_back(std::move(item));
             }
             break;
         }
