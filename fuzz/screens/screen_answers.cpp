@@ -19,30 +19,12 @@
 #include <vector>
 
 #include "../check.h"
+#include "../../tests/support/held_transport.h"
 #include "App.h"
 #include "scenes/scenes.h"
 #include "shell/inputs.h"
 
 namespace {
-
-// Holds every request; the fuzzer answers them all with its body.
-class HeldTransport : public engine::HttpTransport {
-public:
-    struct Pending {
-        engine::HttpRequest request;
-        std::function<void(const engine::HttpResponse&)> done;
-    };
-    int send(const engine::HttpRequest& request, std::function<void(const engine::HttpResponse&)> done) override {
-        pending.push_back({request, std::move(done)});
-        return ++lastId_;
-    }
-    void cancel(int) override {}
-    int inFlight() const override { return static_cast<int>(pending.size()); }
-    std::deque<Pending> pending;
-
-private:
-    int lastId_ = 0;
-};
 
 struct Harness {
     std::unique_ptr<engine::Runtime> runtime;
@@ -180,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answerAll(body, status, json);
     dismissAlerts();
     h.http->pending.clear();
+    h.http->sent.clear();  // the record of requests would grow run after run
     FUZZ_CHECK(h.app->handlerFaults() == 0, "an answer handler threw on input of %zu bytes", size);
     return 0;
 }

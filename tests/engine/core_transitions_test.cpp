@@ -34,6 +34,14 @@ protected:
             scenes().add(n, [this] { return std::make_unique<Counted>(calls); });
     }
     int count(const std::string& key) { return calls.count(key) ? calls[key] : 0; }
+    // One case of a table: a clean runtime with "a" on display, no calls counted.
+    SceneManager& freshOnA() {
+        rt().reset();
+        calls.clear();
+        SetUp();
+        scenes().gotoScene("a");
+        return scenes();
+    }
 
     // The end state every interruption must reach: `expected` on display at
     // rest, the other screens hidden, each show and hide paired, no movement
@@ -104,11 +112,7 @@ TEST_F(Transitions, ScreensAskedForDuringASlideReplaceIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        rt().reset();
-        calls.clear();
-        SetUp();
-        auto& m = scenes();
-        m.gotoScene("a");
+        auto& m = freshOnA();
         m.gotoScene("b", {.effect = "slideLeft", .time = 500});
         for (const auto& s : c.steps) {
             rt().step(s.at);
@@ -165,11 +169,7 @@ TEST_F(Transitions, OverlaysShownOrHiddenMidMovementLeaveNoBlocker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        rt().reset();
-        calls.clear();
-        SetUp();
-        auto& m = scenes();
-        m.gotoScene("a");
+        auto& m = freshOnA();
         c.run(m, rt());
         rt().step(1000);
         EXPECT_EQ(m.overlayName(), "");

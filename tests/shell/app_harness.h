@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "App.h"
+#include "../support/held_transport.h"
 
 inline engine::Runtime& testRuntime() {
     static int argc = 1;
@@ -34,20 +35,8 @@ inline engine::Runtime& testRuntime() {
     return *runtime;
 }
 
-class ScriptedTransport : public engine::HttpTransport {
+class ScriptedTransport : public HeldTransport {
 public:
-    struct Pending {
-        engine::HttpRequest request;
-        std::function<void(const engine::HttpResponse&)> done;
-    };
-    int send(const engine::HttpRequest& request, std::function<void(const engine::HttpResponse&)> done) override {
-        sent.push_back(request);
-        pending.push_back({request, std::move(done)});
-        return ++lastId_;
-    }
-    void cancel(int) override {}
-    int inFlight() const override { return static_cast<int>(pending.size()); }
-
     // Answers the oldest request still open.
     void answer(int status, std::string body, std::map<std::string, std::string> headers = {}) {
         engine::HttpResponse r;
@@ -68,12 +57,6 @@ public:
         pending.pop_front();
         p.done(r);
     }
-
-    std::vector<engine::HttpRequest> sent;
-    std::deque<Pending> pending;
-
-private:
-    int lastId_ = 0;
 };
 
 // An App on the test runtime, talking to a scripted transport.
