@@ -168,6 +168,89 @@ PieTextBoxes placePieTexts(engine::Point c, double radius, double theta, engine:
     return b;
 }
 
+namespace {
+
+// The point of `b` nearest to `c` lies inside the circle (a box whose corner
+// sits on the circle, as the first placement puts it, does not count).
+bool entersCircle(const engine::Bounds& b, engine::Point c, double radius) {
+    const double nx = std::clamp(c.x, b.xMin, b.xMax), ny = std::clamp(c.y, b.yMin, b.yMax);
+    return std::hypot(nx - c.x, ny - c.y) < radius - 0.5;
+}
+
+engine::Bounds unionOf(const engine::Bounds& a, const engine::Bounds& b) {
+    return {std::min(a.xMin, b.xMin), std::min(a.yMin, b.yMin), std::max(a.xMax, b.xMax), std::max(a.yMax, b.yMax)};
+}
+
+void shiftBy(PieTextBoxes& b, double dx, double dy) {
+    for (auto* r : {&b.percentage, &b.label}) {
+        r->xMin += dx;
+        r->xMax += dx;
+        r->yMin += dy;
+        r->yMax += dy;
+    }
+}
+
+// Moves the pair sideways as one so that both boxes lie within the area's
+// width (a pair wider than the screen keeps its left edge at the left side).
+void keepInWidth(PieTextBoxes& b, const PieArea& area) {
+    const engine::Bounds u = unionOf(b.percentage, b.label);
+    if (u.xMax > area.width) shiftBy(b, area.width - u.xMax, 0);
+    const engine::Bounds v = unionOf(b.percentage, b.label);
+    if (v.xMin < 0) shiftBy(b, -v.xMin, 0);
+}
+
+}  // namespace
+
+bool pieTextsFit(const PieTextBoxes& b, engine::Point c, double radius, const std::vector<engine::Bounds>& placed,
+                 const PieArea& area) {
+    for (const auto* r : {&b.percentage, &b.label}) {
+        if (r->xMin < -0.5 || r->xMax > area.width + 0.5 || r->yMin < area.top - 0.5) return false;
+        if (entersCircle(*r, c, radius)) return false;
+        for (const auto& p : placed)
+            if (r->intersects(p)) return false;
+    }
+    return true;
+}
+
+PieTextBoxes settlePieTexts(const PieTextBoxes& pushed, engine::Point c, double radius, double theta,
+                            const std::vector<engine::Bounds>& placed, const PieArea& area) {
+    if (pieTextsFit(pushed, c, radius, placed, area)) return pushed;
+    // Start again from the slice's own point, kept within the width, and
+    // take the nearest place that fits, searched in growing squares around it.
+    PieTextBoxes start = placePieTexts(c, radius, theta, {pushed.percentage.width(), pushed.percentage.height()},
+                                       {pushed.label.width(), pushed.label.height()}, {});
+    keepInWidth(start, area);
+    constexpr double kStep = 4, kReach = 320;
+    for (double r = 0; r <= kReach; r += kStep) {
+        std::optional<PieTextBoxes> best;
+        double bestDistance = 0;
+        auto consider = [&](double dx, double dy) {
+            const double distance = std::hypot(dx, dy);
+            if (best && distance >= bestDistance) return;
+            PieTextBoxes b = start;
+            shiftBy(b, dx, dy);
+            if (!pieTextsFit(b, c, radius, placed, area)) return;
+            best = b;
+            bestDistance = distance;
+        };
+        for (double t = -r; t <= r; t += kStep) {
+            consider(t, -r);
+            consider(t, r);
+            if (t != -r && t != r) {
+                consider(-r, t);
+                consider(r, t);
+            }
+        }
+        if (best) return *best;
+    }
+    // Last resort: under everything placed so far and under the ring.
+    double below = c.y + radius;
+    for (const auto& p : placed) below = std::max(below, p.yMax);
+    PieTextBoxes b = start;
+    shiftBy(b, 0, below + 2 - unionOf(b.percentage, b.label).yMin);
+    return b;
+}
+
 std::size_t rowsShown(const std::string& title, std::size_t rows) {
     return title == "案由" ? std::min<std::size_t>(rows, 3) : rows;
 }
@@ -261,6 +344,21 @@ double drawBars(double viewTop, engine::Group& g, const BarChartData& bar, doubl
     return bottom + 5 + probe.height + 5;
 }
 
+// The text cut at the end, with "…", so that it fits `width`.
+std::string shortenToWidth(const std::string& text, const engine::Font& font, double width) {
+    std::vector<std::size_t> ends;  // byte offset after each UTF-8 character
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        ends.push_back(std::min(i, text.size()));
+    }
+    for (std::size_t keep = ends.size(); keep > 1; --keep) {
+        const std::string cut = text.substr(0, ends[keep - 2]) + "…";
+        if (engine::measureText(cut, font).width <= width) return cut;
+    }
+    return "…";
+}
+
 double drawPie(double titleBottom, engine::Group& g, int sectionStart, const PieChartData& pie, double W) {
     const engine::Font pctFont = engine::Font::boldFont(14), labelFont = engine::Font::regular(14);
     const double h1 = engine::measureText("0", pctFont).height, h2 = engine::measureText("0", labelFont).height;
@@ -287,8 +385,10 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
             label->onTap(tap);
         }
         const double theta = 3.6 * (drawnSum + p / 2);
-        const PieTextBoxes b = placePieTexts(c, kPieRadius, theta, {pct->width(), pct->height()},
-                                             {label->width(), label->height()}, placed, W);
+        if (label->width() > W) label->setText(shortenToWidth(pie.data[i].label, labelFont, W));
+        const PieTextBoxes pushed = placePieTexts(c, kPieRadius, theta, {pct->width(), pct->height()},
+                                                  {label->width(), label->height()}, placed, W);
+        const PieTextBoxes b = settlePieTexts(pushed, c, kPieRadius, theta, placed, {W, titleBottom + 5});
         pct->setPosition(b.percentage.xMin, b.percentage.yMin);
         label->setPosition(b.label.xMin, b.label.yMin);
         drawnSum += p;
@@ -305,6 +405,9 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
     engine::Circle::make(&g, {.x = c.x, .y = c.y, .radius = 0.75 * kPieRadius, .fill = engine::Color::gray(1)});
     double bottom = c.y + kPieRadius;
     if (lastPct) bottom += lastPct->height() + lastLabel->height();
+    // Texts moved under the ring to stay clear of the others push the
+    // section's end down with them.
+    for (const auto& p : placed) bottom = std::max(bottom, p.yMax);
     return bottom;
 }
 

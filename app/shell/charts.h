@@ -97,6 +97,22 @@ struct PieTextBoxes {
 PieTextBoxes placePieTexts(engine::Point centre, double radius, double theta, engine::Size percentage,
                            engine::Size label, const std::vector<engine::Bounds>& placed, double screenWidth = 0);
 
+// The room the texts of a pie may take: from 0 to `width` across, from
+// `top` down.
+struct PieArea {
+    double width = 0;
+    double top = 0;
+};
+// The pair lies within the area, outside the ring's circle and clear of
+// every placed box.
+bool pieTextsFit(const PieTextBoxes& boxes, engine::Point centre, double radius,
+                 const std::vector<engine::Bounds>& placed, const PieArea& area);
+// The pair as placePieTexts put it when that fits; else the pair at the
+// slice's point slid up or down (away from the middle line first) to the
+// first place that fits, and as a last resort under everything placed.
+PieTextBoxes settlePieTexts(const PieTextBoxes& pushed, engine::Point centre, double radius, double theta,
+                            const std::vector<engine::Bounds>& placed, const PieArea& area);
+
 // Rows a ranked list shows: "案由" shows three at most.
 std::size_t rowsShown(const std::string& title, std::size_t rows);
 

@@ -143,3 +143,47 @@ TEST_F(ChartTest, TimeLineShowsItsLabelWithOrWithoutDate) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->text().rfind("数据统计时间：2015/03/0", 0), 0u);
 }
+
+// The causes of the busiest lawyer of the demo data: nine slices, several of
+// them small and long-named. Every text stays on the screen, clear of the
+// ring and of every other text; the next section starts under all of them.
+TEST_F(ChartTest, CrowdedPieTextsStayOnScreenApartAndOffTheRing) {
+    const std::vector<std::pair<std::string, double>> causes{
+        {"合同纠纷", 27}, {"婚姻家庭、继承纠纷", 5}, {"劳动争议", 1}, {"金融借款与担保纠纷", 9},
+        {"侵权责任纠纷", 7}, {"物权纠纷", 1}, {"知识产权与竞争纠纷", 5}, {"与公司有关的纠纷", 2},
+        {"一个名字长得在一行里怎么也放不下的案由类别用来试最后一招", 0.5}};
+    shell::PieChartData pie{0, {}};
+    for (const auto& [label, count] : causes) {
+        pie.data.push_back({label, count, {}});
+        pie.total += count;
+    }
+    const double bottom = draw({.title = "案由", .pie = pie});
+    std::vector<std::shared_ptr<engine::Text>> texts;
+    allTexts(*group, texts);
+    std::vector<engine::Bounds> boxes;
+    std::optional<engine::Bounds> title;
+    for (const auto& t : texts) {
+        if (t->text() == "案由") title = t->contentBounds();
+        else boxes.push_back(t->contentBounds());
+    }
+    ASSERT_EQ(boxes.size(), 2 * causes.size());
+    ASSERT_TRUE(title);
+    const engine::Point c{160, title->yMax + 5 + engine::measureText("0", engine::Font::boldFont(14)).height +
+                                   engine::measureText("0", engine::Font::regular(14)).height + 80};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& b = boxes[i];
+        EXPECT_GE(b.xMin, -0.5) << i;
+        EXPECT_LE(b.xMax, 320.5) << i;
+        EXPECT_GE(b.yMin, title->yMax) << i;
+        EXPECT_LE(b.yMax, bottom + 0.5) << i;
+        const double nx = std::clamp(c.x, b.xMin, b.xMax), ny = std::clamp(c.y, b.yMin, b.yMax);
+        EXPECT_GE(std::hypot(nx - c.x, ny - c.y), 79.0) << i << " enters the ring";
+        // Texts come in pairs (percentage, label) that touch by design.
+        for (std::size_t j = 0; j < i - i % 2; ++j) EXPECT_FALSE(b.intersects(boxes[j])) << i << " overlaps " << j;
+    }
+    // The label too long for the screen is shortened, as a last resort only.
+    EXPECT_TRUE(textsIn(*group, "合同纠纷").size() == 1 && textsIn(*group, "金融借款与担保纠纷").size() == 1);
+    bool shortened = false;
+    for (const auto& t : texts) shortened |= t->text().ends_with("…");
+    EXPECT_TRUE(shortened);
+}
