@@ -509,3 +509,19 @@ TEST_F(ProfileTest, HugeBlocksAndBrokenCountsAreCutToWhatTheServiceSends) {
     engine::pressAlertButton(0);
     EXPECT_FALSE(p->sections());
 }
+
+// A profile opened for another entity slides in without the earlier one's
+// name and figures and without reset zeros that would read as its own.
+TEST_F(ProfileTest, AnotherEntitySlidesInWithoutStaleOrZeroFigures) {
+    auto* p = load("lawyer", 1, ok({{"name", "甲"}, {"lawsuit", 9}, {"practiceYear", 3}, {"education", "硕士"}}),
+                   ok(allBlocks(true)));
+    ASSERT_EQ(p->figure(0).value->text(), "9");
+    open("home", json::object());
+    app->forwardTo("lawyer", engine::Table::make({{"id", 2}}));
+    step(100);  // mid-slide
+    ASSERT_TRUE(engine::scenes().transitioning());
+    EXPECT_EQ(p->nameLine().text(), "");
+    EXPECT_FALSE(p->sections());
+    for (std::size_t i = 0; i < p->kind().figures.size(); ++i) EXPECT_EQ(p->figure(i).value->text(), "") << i;
+    EXPECT_FALSE(p->figure(0).unit->visible()) << "no unit under no figure";
+}

@@ -386,3 +386,29 @@ TEST_F(ListTest, HostileAnswersAreFailuresNotFacts) {
     EXPECT_EQ(s.table()->numRows(), 10);
     EXPECT_EQ(s.resultTitle()->text(), "共找到42位律师");
 }
+
+// A list opened again for another keyword slides in already showing that
+// keyword, with no rows and no total of the earlier search; its request goes
+// out once the slide is over.
+TEST_F(ListTest, NewKeywordSlidesInWithoutTheEarlierResult) {
+    const ListMember& m = member("listLawyer");
+    auto& s = openList(m, "张");
+    answerJson(searchPage(10, 0, nullptr, 57));
+    ASSERT_EQ(s.table()->numRows(), 10);
+    ASSERT_EQ(s.resultTitle()->text(), m.resultTitle("57"));
+    app->forwardTo("home", nullptr, "fade", false, false, 300);
+    step(400);
+    http->sent.clear();
+
+    auto params = engine::Table::make({{"t", "李"}});
+    for (const auto& key : m.filterKeys) params->set(key, json::array());
+    app->forwardTo(m.scene, params);
+    step(100);  // mid-slide
+    ASSERT_TRUE(engine::scenes().transitioning());
+    EXPECT_EQ(s.keywordLine()->text(), "搜索“李”");
+    EXPECT_EQ(s.table()->numRows(), 0);
+    EXPECT_EQ(s.resultTitle()->text().find("57"), std::string::npos) << s.resultTitle()->text();
+    EXPECT_EQ(searches(m), 0u) << "the request waits for the slide's end";
+    step(500);
+    EXPECT_EQ(searches(m), 1u);
+}

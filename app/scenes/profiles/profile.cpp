@@ -360,6 +360,12 @@ void ProfileScene::beforeShow(const engine::Params& params) {
     app_.setTabBar(false);
     if (params && params->flag("hold")) return;
     reset();
+    // A profile about to load slides in without figures: its reset values
+    // ("0" cases) would read as this entity's until the answer comes.
+    if (!params) return;
+    const json* id = params->get("id");
+    const json* name = params->get("name");
+    if ((id && !id->is_null()) || (name && !name->is_null())) clearFigures();
 }
 
 void ProfileScene::afterShow(const engine::Params& params) {

@@ -175,6 +175,24 @@ void EntityListScene::pickSort(int index) {
 
 void EntityListScene::setResultTitle(const std::string& total) { result_->setText(member_.resultTitle(total)); }
 
+void EntityListScene::beforeShow(const engine::Params& params) {
+    if (params && params->flag("hold")) return;
+    // What slides in is already the new search: its keyword, no rows and no
+    // total yet. The request itself goes out once the screen is in place.
+    table_->deleteAllRows();
+    table_->scrollToY(0);
+    result_->setText("");
+    if (menu_) menu_->setVisible(false);
+    if (sortName_) sortName_->setText(member_.sortTypes.front().name);
+    showKeyword(params ? params->text("t") : std::string());
+}
+
+void EntityListScene::showKeyword(const std::string& keyword) {
+    keyword_->setFontSize(18);
+    keyword_->setText("搜索“" + keyword + "”");
+    app_.resizeTextFitWidth(engine::device().contentWidth - 10, *keyword_, 1);
+}
+
 void EntityListScene::afterShow(const engine::Params& params) {
     if (params && params->flag("hold")) {
         params->set("hold", false);
@@ -215,9 +233,7 @@ void EntityListScene::freshSearch(const engine::Params& params) {
     panel_.reset();
     filters_ = json();
     searchParams_ = params ? params : engine::Table::make({{"t", ""}});
-    keyword_->setFontSize(18);
-    keyword_->setText("搜索“" + searchParams_->text("t") + "”");
-    app_.resizeTextFitWidth(engine::device().contentWidth - 10, *keyword_, 1);
+    showKeyword(searchParams_->text("t"));
     ++searchNumber_;
     pageInFlight_ = false;
     list();

@@ -27,6 +27,7 @@ public:
     EntityListScene(App& app, const ListMember& member);
     ~EntityListScene() override;
     void onCreate(const engine::Params& params) override;
+    void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
     void beforeHide() override;
     void afterHide() override;
@@ -55,6 +56,7 @@ public:
 
 private:
     void freshSearch(const engine::Params& params);
+    void showKeyword(const std::string& keyword);
     void pageFailed();
     void pageArrived(const nlohmann::json& result, const std::function<void()>& callback);
     void appendRows(const nlohmann::json& rows);
