@@ -412,3 +412,29 @@ TEST_F(ListTest, NewKeywordSlidesInWithoutTheEarlierResult) {
     step(500);
     EXPECT_EQ(searches(m), 1u);
 }
+
+// A search that finds nothing says so under its zero total, in every list;
+// the line goes as soon as another search begins or rows arrive.
+TEST_F(ListTest, EmptyResultSaysNothingWasFound) {
+    const std::pair<const char*, const char*> cases[] = {{"listLawyer", "没有找到相关律师"},
+                                                         {"listFirm", "没有找到相关律所"},
+                                                         {"listCourt", "没有找到相关法院"},
+                                                         {"listJudge", "没有找到相关法官"},
+                                                         {"listCorporate", "没有找到相关公司和机构"}};
+    for (const auto& [scene, text] : cases) {
+        const ListMember& m = member(scene);
+        auto& s = openList(m, "无此人");
+        EXPECT_FALSE(s.emptyLine()->visible()) << scene << ": not before the answer";
+        answerJson(searchPage(0, 0, nullptr, 0));
+        EXPECT_EQ(s.resultTitle()->text(), m.resultTitle("0"));
+        EXPECT_TRUE(s.emptyLine()->visible()) << scene;
+        EXPECT_EQ(s.emptyLine()->text(), text);
+        EXPECT_GT(s.emptyLine()->contentBounds().yMin, s.resultTitle()->contentBounds().yMax);
+        s.listNew();
+        EXPECT_FALSE(s.emptyLine()->visible()) << scene;
+        answerJson(searchPage(3, 0, nullptr, 3));
+        EXPECT_FALSE(s.emptyLine()->visible()) << scene;
+        app->forwardTo("home", nullptr, "fade", false, false, 300);
+        step(400);
+    }
+}

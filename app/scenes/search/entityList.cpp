@@ -74,6 +74,10 @@ void EntityListScene::onCreate(const engine::Params&) {
         }});
     table_->setName(member_.scene + "Rows");
     engine::Line::make(viewPtr(), {.points = {{0, listTop_}, {W, listTop_}}, .color = kLine, .width = 1});
+    emptyLine_ = engine::Text::make(viewPtr(), {.text = member_.emptyText(), .font = engine::Font::regular(16),
+                                                .color = kGrey});
+    emptyLine_->setPosition(W / 2, listTop_ + 40);
+    emptyLine_->setVisible(false);
     if (member_.sortBar) buildSortMenu(listTop_);
     setResultTitle("0");
 }
@@ -181,6 +185,7 @@ void EntityListScene::beforeShow(const engine::Params& params) {
     // total yet. The request itself goes out once the screen is in place.
     table_->deleteAllRows();
     table_->scrollToY(0);
+    emptyLine_->setVisible(false);
     result_->setText("");
     if (menu_) menu_->setVisible(false);
     if (sortName_) sortName_->setText(member_.sortTypes.front().name);
@@ -223,6 +228,7 @@ void EntityListScene::afterHide() {
 }
 
 void EntityListScene::freshSearch(const engine::Params& params) {
+    emptyLine_->setVisible(false);
     table_->deleteAllRows();
     table_->scrollToY(0);
     sortIndex_ = 1;
@@ -240,6 +246,7 @@ void EntityListScene::freshSearch(const engine::Params& params) {
 }
 
 void EntityListScene::listNew(std::function<void()> callback) {
+    emptyLine_->setVisible(false);
     table_->deleteAllRows();
     table_->scrollToY(0);
     pageIndex_ = 1;
@@ -324,6 +331,8 @@ void EntityListScene::pageArrived(const json& result, const std::function<void()
         if (rows.size() < static_cast<std::size_t>(app_.pageSize)) pageIndex_ = -1;
         appendRows(rows);
     }
+    // A search that found nothing says so rather than leaving white space.
+    emptyLine_->setVisible(table_->numRows() == 0);
     if (callback) callback();
 }
 

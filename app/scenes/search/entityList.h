@@ -52,6 +52,7 @@ public:
     std::shared_ptr<engine::TableView> table() const { return table_; }
     std::shared_ptr<engine::Text> resultTitle() const { return result_; }
     std::shared_ptr<engine::Text> keywordLine() const { return keyword_; }
+    std::shared_ptr<engine::Text> emptyLine() const { return emptyLine_; }
     engine::GroupPtr sortMenu() const { return menu_; }
 
 private:
@@ -83,7 +84,7 @@ private:
     bool leftWithPanel_ = false;
 
     double headerLine_ = 0, listTop_ = 0;
-    std::shared_ptr<engine::Text> keyword_, result_, sortName_;
+    std::shared_ptr<engine::Text> keyword_, result_, sortName_, emptyLine_;
     engine::GroupPtr sortBar_, menu_;
     std::shared_ptr<engine::Rect> menuBox_;
     std::shared_ptr<engine::TableView> table_;

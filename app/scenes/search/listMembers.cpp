@@ -22,6 +22,7 @@ std::vector<ListMember> buildMembers() {
     lawyer.filterKeys = {"location", "cause"};
     lawyer.sortTypes = {kByLawsuits, {"依经验排序", "practiceYear"}};
     lawyer.titleUnit = "位律师";
+    lawyer.noun = "律师";
     lawyer.failureMessage = "查询律师列表失败";
     lawyer.failureTitle = "查询律师列表";
     lawyer.titleWidthFactor = 0.66;
@@ -39,6 +40,7 @@ std::vector<ListMember> buildMembers() {
     firm.filterKeys = {"location", "cause"};
     firm.sortTypes = {{"依人数排序", "lawyer"}, {"依设立排序", "practiceYear"}, kByLawsuits};
     firm.titleUnit = "家律所";
+    firm.noun = "律所";
     firm.failureMessage = "查询律所列表失败";
     firm.failureTitle = "查询律所列表";
     firm.titleWidthFactor = 0.66;
@@ -58,6 +60,7 @@ std::vector<ListMember> buildMembers() {
     court.sortBar = false;
     court.sendsSidx = false;
     court.titleUnit = "个法院";
+    court.noun = "法院";
     court.failureMessage = "查询法院列表失败";
     court.failureTitle = "查询法院列表";
     court.titleWidthFactor = 0.75;
@@ -75,6 +78,7 @@ std::vector<ListMember> buildMembers() {
     judge.sortTypes = {kByLawsuits};
     judge.sortBar = false;
     judge.titleUnit = "位法官";
+    judge.noun = "法官";
     judge.failureMessage = "查询法官列表失败";
     judge.failureTitle = "查询法官列表";
     judge.titleWidthFactor = 0.75;
@@ -93,6 +97,7 @@ std::vector<ListMember> buildMembers() {
     corporate.sortTypes = {kByLawsuits};
     corporate.sortBar = false;
     corporate.titleUnit = "家公司和机构";
+    corporate.noun = "公司和机构";
     corporate.failureMessage = "查询公司列表失败";
     corporate.failureTitle = "查询公司列表";
     corporate.titleWidthFactor = 0.75;

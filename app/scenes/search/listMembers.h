@@ -43,6 +43,7 @@ struct ListMember {
     bool sortBar = true;
     bool sendsSidx = true;
     std::string titleUnit;                // "共找到" N titleUnit
+    std::string noun;                     // what the list holds: "律师", "公司和机构"
     std::string failureMessage, failureTitle;
     double titleWidthFactor = 0.66;       // of (row width - 20)
     std::vector<std::string> subLines;    // record fields under the title, each when present
@@ -52,6 +53,8 @@ struct ListMember {
     std::vector<FilterGroup> filterGroups;
 
     std::string resultTitle(const std::string& total) const { return "共找到" + total + titleUnit; }
+    // The line under the title of a search that found nothing.
+    std::string emptyText() const { return "没有找到相关" + noun; }
 };
 
 const std::vector<ListMember>& listMembers();
