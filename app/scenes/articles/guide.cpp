@@ -2,7 +2,56 @@
 
 #include <engine/platform.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "App.h"
+
+namespace {
+
+constexpr double kPictureWidth = 320, kPictureHeight = 480;
+// Where the wave at the picture's foot meets its left and its right edge.
+constexpr double kWaveLeft = 440, kWaveRight = 434;
+// Height of a stripe beside the picture: the paper changes by about one
+// level of each colour over it.
+constexpr double kStripe = 20;
+
+int mix(int from, int to, double t) { return static_cast<int>(std::lround(from + (to - from) * t)); }
+
+}  // namespace
+
+engine::Color guidePaper(double y, double waveTop) {
+    const double t = std::clamp(y / kPictureHeight, 0.0, 1.0);
+    int r = mix(0xff, 0xe9, t), g = mix(0xff, 0xef, t), b = mix(0xff, 0xf7, t);
+    if (y >= waveTop) {
+        // The wave: navy (#1b2d4f) at 6 % over the paper.
+        r = mix(r, 0x1b, 0.06);
+        g = mix(g, 0x2d, 0.06);
+        b = mix(b, 0x4f, 0.06);
+    }
+    return engine::Color::rgb(r, g, b);
+}
+
+std::vector<GuideBand> guideBands(double W, double H) {
+    const double left = (W - kPictureWidth) / 2, top = (H - kPictureHeight) / 2;
+    std::vector<GuideBand> bands;
+    if (top > 0) {
+        bands.push_back({{0, 0, W, top}, guidePaper(0, kWaveLeft)});
+        bands.push_back({{0, top + kPictureHeight, W, H}, guidePaper(kPictureHeight, kWaveLeft)});
+    }
+    if (left <= 0) return bands;
+    const std::pair<double, double> sides[] = {{0, kWaveLeft}, {left + kPictureWidth, kWaveRight}};
+    for (const auto& [x, waveTop] : sides) {
+        for (double y = 0; y < kPictureHeight; y += kStripe) {
+            const double bottom = std::min(y + kStripe, kPictureHeight);
+            // The wave's stripe starts where the wave does.
+            const double cut = y < waveTop && bottom > waveTop ? waveTop : bottom;
+            bands.push_back({{x, top + y, x + left, top + cut}, guidePaper((y + cut) / 2, waveTop)});
+            if (cut < bottom) bands.push_back({{x, top + cut, x + left, top + bottom}, guidePaper(cut, waveTop)});
+        }
+    }
+    return bands;
+}
 
 GuideScene::GuideScene(App& app, int page) : app_(app), page_(page) {}
 
@@ -16,7 +65,11 @@ void GuideScene::onCreate(const engine::Params&) {
     const auto& dev = engine::device();
     const double W = dev.contentWidth, H = dev.contentHeight;
     auto bg = engine::Rect::make(viewPtr(), {.x = W / 2, .y = H / 2, .width = W, .height = H,
-                                             .fill = engine::Color::gray(0.93f)});
+                                             .fill = guidePaper(kPictureHeight / 2, kWaveLeft)});
+    for (const GuideBand& band : guideBands(W, H)) {
+        engine::Rect::make(viewPtr(), {.x = (band.box.xMin + band.box.xMax) / 2, .y = (band.box.yMin + band.box.yMax) / 2,
+                                       .width = band.box.width(), .height = band.box.height(), .fill = band.color});
+    }
     engine::Image::make(viewPtr(), {.file = "assets/guide" + std::to_string(page_) + ".png", .x = W / 2, .y = H / 2,
                                     .width = 320, .height = 480});
     const int n = app_.guidePages;
