@@ -242,7 +242,11 @@ int serve(Options& o, ServiceServer& server, const SignalStopper& stopper) {
     config.bindAddress = o.bind;
     installRoutes(server, catalog, members, faults, log, config);
     const int bound = server.bindAndListen(o.bind, o.port);
-    if (bound < 0) return fail("cannot bind " + o.bind + (o.port ? ":" + std::to_string(o.port) : std::string()));
+    if (bound < 0) {
+        std::string address = o.bind;
+        if (o.port) address.append(":").append(std::to_string(o.port));
+        return fail("cannot bind " + address);
+    }
     config.port = bound;
     std::cout << "listening on http://" << o.bind << ":" << bound << std::endl;
     std::cout << "data " << o.dataDir << " (seed " << ds.seed << ", scale " << ds.scale << ", "

@@ -304,7 +304,9 @@ TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
                 present = true;
                 filled = !rel[block]["list"].empty();
             }
-            if (present) EXPECT_TRUE(filled) << kindWord(kind) << " " << block;
+            if (present) {
+                EXPECT_TRUE(filled) << kindWord(kind) << " " << block;
+            }
         }
     }
 }
