@@ -238,7 +238,6 @@ int serve(Options& o, ServiceServer& server, const SignalStopper& stopper) {
 
     ServerConfig config;
     config.dataDir = o.dataDir;
-    config.requestLog = o.requestLog;
     config.bindAddress = o.bind;
     installRoutes(server, catalog, members, faults, log, config);
     const int bound = server.bindAndListen(o.bind, o.port);

@@ -229,29 +229,21 @@ void rank(std::vector<Counted>& rows, size_t limit) {
 json rankedRow(const Dataset& ds, Rel r, const Counted& c) {
     json row = {{"name", itemName(ds, r, c.item)}, {"count", c.count}};
     const uint32_t id = static_cast<uint32_t>(c.item & 0xFFFFFFFFu);
+    row["id"] = id;
     switch (r) {
-        case Rel::Firm:
-            row["id"] = id;
-            row["key"] = "lawfirm";
-            break;
+        case Rel::Firm: row["key"] = "lawfirm"; break;
         case Rel::Lawyer:
-            row["id"] = id;
             row["key"] = "lawyer";
             row["lawfirm"] = ds.firms[ds.lawyers[id].firm].name;
             break;
-        case Rel::Court:
-            row["id"] = id;
-            row["key"] = "court";
-            break;
+        case Rel::Court: row["key"] = "court"; break;
         case Rel::Judge:
-            row["id"] = id;
             row["key"] = "judge";
             row["court"] = ds.courts[ds.judges[id].court].name;
             break;
         case Rel::Cause:
-        case Rel::Level: row["id"] = id; break;
+        case Rel::Level: break;
         default:
-            row["id"] = id;
             if ((c.item >> 32) == 0) row["key"] = "corporate";  // persons are no entity: no key
             break;
     }
