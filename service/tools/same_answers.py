@@ -7,7 +7,7 @@ same answers for one seed and scale, byte for byte.
 Each binary starts on a fresh data folder; the script compares the generated
 tables (not the member tables, whose password salts are random), every file in
 uploads/ and reports/, and the status, content type and body of a few thousand
-requests over every route of the data service, the web site and the parts of
+requests over every route of the data service, the web site and the calls of
 the member service that hold no random value. Exit status 0 when all match;
 otherwise the first differences are printed.
 """
