@@ -116,7 +116,7 @@ std::string captchaJpeg(const std::string& digits, uint64_t noiseSeed) {
     return encodeJpeg(c, 85);
 }
 
-std::string coverJpeg(uint32_t postId, int size) {
+Canvas coverPicture(uint32_t postId, int size) {
     Rng rng(mix64(postId));
     const uint8_t base[3] = {static_cast<uint8_t>(rng.range(20, 90)), static_cast<uint8_t>(rng.range(60, 130)),
                              static_cast<uint8_t>(rng.range(120, 200))};
@@ -128,17 +128,28 @@ std::string coverJpeg(uint32_t postId, int size) {
                     static_cast<uint8_t>(base[1] + (255 - base[1]) * t * 0.4),
                     static_cast<uint8_t>(base[2] + (255 - base[2]) * t * 0.3));
         }
-    for (int i = 0; i < 6; ++i)
-        c.circle(rng.range(0, size), rng.range(0, size), rng.range(size / 12, size / 4),
-                 static_cast<uint8_t>(rng.range(150, 255)), static_cast<uint8_t>(rng.range(150, 255)),
-                 static_cast<uint8_t>(rng.range(150, 255)));
+    // One draw a statement: the picture must not depend on the order in
+    // which the compiler evaluates function arguments.
+    for (int i = 0; i < 6; ++i) {
+        const auto b = static_cast<uint8_t>(rng.range(150, 255));
+        const auto g = static_cast<uint8_t>(rng.range(150, 255));
+        const auto r = static_cast<uint8_t>(rng.range(150, 255));
+        const int radius = rng.range(size / 12, size / 4);
+        const int y = rng.range(0, size);
+        const int x = rng.range(0, size);
+        c.circle(x, y, radius, r, g, b);
+    }
     // A small bar chart, the house motif of the articles.
     const int bars = 5;
     for (int i = 0; i < bars; ++i) {
         const int h = rng.range(size / 8, size / 2);
         c.rect(size / 8 + i * size / 7, size - size / 10 - h, size / 10, h, 255, 255, 255);
     }
-    return encodeJpeg(c, 82);
+    return c;
+}
+
+std::string coverJpeg(uint32_t postId, int size) {
+    return encodeJpeg(coverPicture(postId, size), 82);
 }
 
 namespace {

@@ -24,7 +24,8 @@ std::string encodeJpeg(const Canvas& c, int quality);
 // A captcha of the given digits with noise lines and dots; the noise comes from
 // `noiseSeed` so every image differs.
 std::string captchaJpeg(const std::string& digits, uint64_t noiseSeed);
-// An abstract cover picture for an article.
+// An abstract cover picture for an article, drawn from its id alone.
+Canvas coverPicture(uint32_t postId, int size);
 std::string coverJpeg(uint32_t postId, int size);
 
 // A one-page PDF with a title and lines of text; Chinese text uses the

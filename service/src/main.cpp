@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "content.h"
@@ -104,18 +105,21 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     int port = 8600;
     uint64_t seed = 1;
     bool seedGiven = false, scaleGiven = false;
     std::string scale = "default", dataDir, requestLog, faultSpec, bind = "127.0.0.1";
     bool ephemeral = false;
+    std::vector<FaultRule> faultRules;
     MemberSettings settings;
-    if (const char* a = std::getenv("LEGAL_DEMO_ACCOUNT")) settings.demoAccount = a;
-    if (const char* p = std::getenv("LEGAL_DEMO_PASSWORD")) settings.demoPassword = p;
+};
 
+// Reads the command line into `o`; an exit status when the program ends here
+// (help, or a malformed option).
+std::optional<int> parseOptions(int argc, char** argv, Options& o) {
+    if (const char* a = std::getenv("LEGAL_DEMO_ACCOUNT")) o.settings.demoAccount = a;
+    if (const char* p = std::getenv("LEGAL_DEMO_PASSWORD")) o.settings.demoPassword = p;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -130,108 +134,142 @@ int main(int argc, char** argv) {
         } else if (arg == "--port" && value(v)) {
             auto n = parseInt(v);
             if (!n || *n < 0 || *n > 65535) return fail("--port needs a number from 0 to 65535");
-            port = static_cast<int>(*n);
+            o.port = static_cast<int>(*n);
         } else if (arg == "--seed" && value(v)) {
             auto n = parseInt(v);
             if (!n || *n < 0) return fail("--seed needs a non-negative whole number");
-            seed = static_cast<uint64_t>(*n);
-            seedGiven = true;
+            o.seed = static_cast<uint64_t>(*n);
+            o.seedGiven = true;
         } else if (arg == "--scale" && value(v)) {
             ScaleSizes sizes;
             if (!scaleSizes(v, sizes)) return fail("--scale must be small, default or large");
-            scale = v;
-            scaleGiven = true;
+            o.scale = v;
+            o.scaleGiven = true;
         } else if (arg == "--data" && value(v)) {
-            dataDir = v;
+            o.dataDir = v;
         } else if (arg == "--request-log" && value(v)) {
-            requestLog = v;
+            o.requestLog = v;
         } else if (arg == "--faults" && value(v)) {
-            faultSpec = v;
+            o.faultSpec = v;
         } else if (arg == "--bind" && value(v)) {
-            bind = v;
+            o.bind = v;
         } else if (arg == "--demo-account" && value(v)) {
-            settings.demoAccount = v;
+            o.settings.demoAccount = v;
         } else if (arg == "--demo-password" && value(v)) {
-            settings.demoPassword = v;
+            o.settings.demoPassword = v;
         } else if (arg == "--ephemeral") {
-            ephemeral = true;
+            o.ephemeral = true;
         } else {
             std::cerr << kUsage;
             return fail("unknown or incomplete option " + arg);
         }
     }
-    std::vector<FaultRule> rules;
+    return std::nullopt;
+}
+
+// Checks the options against each other and fills in the default data folder;
+// the message when they do not fit.
+std::optional<std::string> checkOptions(Options& o) {
     std::string faultError;
-    if (!parseFaults(faultSpec, rules, faultError)) return fail("--faults: " + faultError);
-    if (!MemberService::validAccount(settings.demoAccount)) return fail("the demo account must be a mobile number or an e-mail address");
-    if (settings.demoPassword.size() < 8) return fail("the demo password needs at least 8 characters");
-    if (ephemeral) {
+    if (!parseFaults(o.faultSpec, o.faultRules, faultError)) return "--faults: " + faultError;
+    if (!MemberService::validAccount(o.settings.demoAccount))
+        return "the demo account must be a mobile number or an e-mail address";
+    if (o.settings.demoPassword.size() < 8) return "the demo password needs at least 8 characters";
+    if (o.ephemeral) {
         // Only a folder this run makes is removed: never the default one, never one holding files.
         std::error_code ec;
-        if (dataDir.empty()) return fail("--ephemeral needs a --data folder");
-        if (fs::exists(dataDir, ec) && !(fs::is_directory(dataDir, ec) && fs::is_empty(dataDir, ec)))
-            return fail("--ephemeral needs a --data folder that is missing or empty: " + dataDir);
+        if (o.dataDir.empty()) return "--ephemeral needs a --data folder";
+        if (fs::exists(o.dataDir, ec) && !(fs::is_directory(o.dataDir, ec) && fs::is_empty(o.dataDir, ec)))
+            return "--ephemeral needs a --data folder that is missing or empty: " + o.dataDir;
     }
-    if (dataDir.empty()) dataDir = defaultDataDir(scale, seed);
+    if (o.dataDir.empty()) o.dataDir = defaultDataDir(o.scale, o.seed);
+    return std::nullopt;
+}
 
+// Blocks SIGINT and SIGTERM in every thread to come (the stopper takes them)
+// and ignores SIGPIPE; returns the blocked set.
+sigset_t blockStopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    return signals;
+}
+
+// The data set of the folder: loaded when it holds a complete one, else
+// generated and stored. The message when the folder holds another seed or
+// scale than the one given.
+std::optional<std::string> openDataset(Db& db, const Options& o, Dataset& ds) {
+    createSchema(db);
+    uint64_t storedSeed = 0;
+    std::string storedScale;
+    if (storedIdentity(db, storedSeed, storedScale)) {
+        if ((o.seedGiven && storedSeed != o.seed) || (o.scaleGiven && storedScale != o.scale))
+            return "the data folder " + o.dataDir + " holds seed " + std::to_string(storedSeed) + ", scale " +
+                   storedScale + "; give another --data folder or the same seed and scale";
+        loadDataset(db, ds);
+    } else {
+        generateDataset(ds, o.seed, o.scale);
+        saveDataset(db, ds);
+    }
+    ds.buildIndexes();
+    return std::nullopt;
+}
+
+// Opens the data, starts the services and answers until the stopper stops
+// the server; the exit status.
+int serve(Options& o, ServiceServer& server, const SignalStopper& stopper) {
+    fs::create_directories(o.dataDir);
+    Db db((fs::path(o.dataDir) / "data.sqlite").string());
+    Dataset ds;
+    const auto started = std::chrono::steady_clock::now();
+    if (auto error = openDataset(db, o, ds)) return fail(*error);
+    Catalog catalog(ds);
+    if (!fs::exists(fs::path(o.dataDir) / "reports" / reportFiles().back().file)) writeDataFiles(catalog, o.dataDir);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    Outbox outbox((fs::path(o.dataDir) / "outbox.jsonl").string());
+    MemberService members(db, outbox, o.settings);
+    FaultInjector faults(o.faultRules, ds.seed);
+    RequestLog log(o.requestLog);
+    if (!o.requestLog.empty() && !log.enabled()) return fail("cannot open the request log " + o.requestLog);
+
+    ServerConfig config;
+    config.dataDir = o.dataDir;
+    config.bindAddress = o.bind;
+    installRoutes(server, catalog, members, faults, log, config);
+    const int bound = server.bindAndListen(o.bind, o.port);
+    if (bound < 0) {
+        std::string address = o.bind;
+        if (o.port) address.append(":").append(std::to_string(o.port));
+        return fail("cannot bind " + address);
+    }
+    config.port = bound;
+    std::cout << "listening on http://" << o.bind << ":" << bound << std::endl;
+    std::cout << "data " << o.dataDir << " (seed " << ds.seed << ", scale " << ds.scale << ", "
+              << ds.judgments.size() << " judgments, ready in " << seconds << " s)" << std::endl;
+
+    if (!stopper.requested()) server.listen_after_bind();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto status = parseOptions(argc, argv, options)) return *status;
+    if (auto error = checkOptions(options)) return fail(*error);
+    const sigset_t signals = blockStopSignals();
 
     // Declared in this order so that the stopper ends first and the folder goes last.
-    const EphemeralFolder folder{ephemeral ? dataDir : std::string()};
+    const EphemeralFolder folder{options.ephemeral ? options.dataDir : std::string()};
     ServiceServer server;
     SignalStopper stopper(server, signals, folder);
-
     try {
-        fs::create_directories(dataDir);
-        Db db((fs::path(dataDir) / "data.sqlite").string());
-        createSchema(db);
-        Dataset ds;
-        uint64_t storedSeed = 0;
-        std::string storedScale;
-        const auto started = std::chrono::steady_clock::now();
-        if (storedIdentity(db, storedSeed, storedScale)) {
-            if ((seedGiven && storedSeed != seed) || (scaleGiven && storedScale != scale))
-                return fail("the data folder " + dataDir + " holds seed " + std::to_string(storedSeed) + ", scale " +
-                            storedScale + "; give another --data folder or the same seed and scale");
-            loadDataset(db, ds);
-            ds.buildIndexes();
-        } else {
-            generateDataset(ds, seed, scale);
-            saveDataset(db, ds);
-            ds.buildIndexes();
-        }
-        Catalog catalog(ds);
-        if (!fs::exists(fs::path(dataDir) / "reports" / reportFiles().back().file)) writeDataFiles(catalog, dataDir);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-        Outbox outbox((fs::path(dataDir) / "outbox.jsonl").string());
-        MemberService members(db, outbox, settings);
-        FaultInjector faults(rules, ds.seed);
-        RequestLog log(requestLog);
-        if (!requestLog.empty() && !log.enabled()) return fail("cannot open the request log " + requestLog);
-
-        ServerConfig config;
-        config.dataDir = dataDir;
-        config.requestLog = requestLog;
-        config.bindAddress = bind;
-        installRoutes(server, catalog, members, faults, log, config);
-        const int bound = server.bindAndListen(bind, port);
-        if (bound < 0) return fail("cannot bind " + bind + (port ? ":" + std::to_string(port) : std::string()));
-        port = bound;
-        config.port = port;
-        std::cout << "listening on http://" << bind << ":" << port << std::endl;
-        std::cout << "data " << dataDir << " (seed " << ds.seed << ", scale " << ds.scale << ", "
-                  << ds.judgments.size() << " judgments, ready in " << seconds << " s)" << std::endl;
-
-        if (!stopper.requested()) server.listen_after_bind();
+        return serve(options, server, stopper);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    return 0;
 }

@@ -229,29 +229,21 @@ void rank(std::vector<Counted>& rows, size_t limit) {
 json rankedRow(const Dataset& ds, Rel r, const Counted& c) {
     json row = {{"name", itemName(ds, r, c.item)}, {"count", c.count}};
     const uint32_t id = static_cast<uint32_t>(c.item & 0xFFFFFFFFu);
+    row["id"] = id;
     switch (r) {
-        case Rel::Firm:
-            row["id"] = id;
-            row["key"] = "lawfirm";
-            break;
+        case Rel::Firm: row["key"] = "lawfirm"; break;
         case Rel::Lawyer:
-            row["id"] = id;
             row["key"] = "lawyer";
             row["lawfirm"] = ds.firms[ds.lawyers[id].firm].name;
             break;
-        case Rel::Court:
-            row["id"] = id;
-            row["key"] = "court";
-            break;
+        case Rel::Court: row["key"] = "court"; break;
         case Rel::Judge:
-            row["id"] = id;
             row["key"] = "judge";
             row["court"] = ds.courts[ds.judges[id].court].name;
             break;
         case Rel::Cause:
-        case Rel::Level: row["id"] = id; break;
+        case Rel::Level: break;
         default:
-            row["id"] = id;
             if ((c.item >> 32) == 0) row["key"] = "corporate";  // persons are no entity: no key
             break;
     }
@@ -407,112 +399,144 @@ json Catalog::listRow(Kind kind, uint32_t id) const {
     return row;
 }
 
+namespace {
+
+// The filters of an entity search; a zero mask or an empty list is no filter.
+struct EntityFilters {
+    uint64_t provinces = 0;
+    std::vector<uint32_t> cities;
+    uint64_t causes = 0;
+    uint32_t levels = 0;      // courts and judges
+    uint32_t industries = 0;  // companies
+};
+
+EntityFilters entityFilters(const Dataset& ds, Kind kind, const Params& p) {
+    EntityFilters f;
+    for (uint32_t id : parseIdList(p, "location", 100000)) {
+        const Region* r = ds.region(id);
+        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
+        if (r->parent == 0) f.provinces |= uint64_t{1} << id;
+        else f.cities.push_back(id);
+    }
+    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds.causes.size()))) f.causes |= uint64_t{1} << id;
+    if (kind == Kind::Court || kind == Kind::Judge)
+        for (uint32_t id : parseIdList(p, "courtLevel", 4)) f.levels |= 1u << id;
+    if (kind == Kind::Company)
+        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds.industries.size())))
+            f.industries |= 1u << id;
+    return f;
+}
+
+uint32_t entityCity(const Dataset& ds, Kind kind, uint32_t id) {
+    switch (kind) {
+        case Kind::Lawyer: return ds.firms[ds.lawyers[id].firm].city;
+        case Kind::Firm: return ds.firms[id].city;
+        case Kind::Court: return ds.courts[id].city;
+        case Kind::Judge: return ds.courts[ds.judges[id].court].city;
+        case Kind::Company: return ds.companies[id].city;
+    }
+    return 0;
+}
+
+bool passes(const Dataset& ds, Kind kind, uint32_t id, const EntitySummary& s, const EntityFilters& f) {
+    if (f.provinces != 0 || !f.cities.empty()) {
+        const bool inside = ((f.provinces >> s.province) & 1) ||
+                            (!f.cities.empty() && contains(f.cities, entityCity(ds, kind, id)));
+        if (!inside) return false;
+    }
+    if (f.causes && !(s.causeMask & f.causes)) return false;
+    if (f.levels && !((f.levels >> s.level) & 1)) return false;
+    if (f.industries && !((f.industries >> s.industry) & 1)) return false;
+    return true;
+}
+
+// What the keyword found, before any filter: the options a filter offers.
+struct EntityFacets {
+    uint64_t provinces = 0, causes = 0;
+    uint32_t levels = 0, industries = 0;
+
+    void add(const EntitySummary& s) {
+        provinces |= uint64_t{1} << s.province;
+        causes |= s.causeMask;
+        levels |= 1u << s.level;
+        if (s.industry) industries |= 1u << s.industry;
+    }
+};
+
+json entityFilterOptions(const Dataset& ds, Kind kind, const EntityFacets& facets) {
+    json filters = json::object();
+    json location = json::array();
+    for (const Region& r : ds.regions)
+        if (r.parent == 0 && ((facets.provinces >> r.id) & 1)) location.push_back({{"id", r.id}, {"name", r.name}});
+    filters["location"] = location;
+    if (kind == Kind::Court || kind == Kind::Judge) {
+        json levels = json::array();
+        for (uint32_t l = 1; l <= 4; ++l)
+            if ((facets.levels >> l) & 1) levels.push_back({{"id", l}, {"name", courtLevelNames()[l]}});
+        filters["courtLevel"] = levels;
+    }
+    if (kind == Kind::Company) {
+        json business = json::array();
+        for (uint32_t i = 1; i <= ds.industries.size(); ++i)
+            if ((facets.industries >> i) & 1)
+                business.push_back({{"name", ds.industries[i - 1]}, {"value", std::to_string(i)}});
+        filters["business"] = business;
+    } else {
+        json categories = json::array();
+        for (const CauseCategory& cat : ds.causeCategories) {
+            json items = json::array();
+            for (const Cause& c : ds.causes)
+                if (c.category == cat.id && ((facets.causes >> c.id) & 1))
+                    items.push_back({{"name", c.name}, {"value", std::to_string(c.id)}});
+            if (!items.empty()) categories.push_back({{"name", cat.name}, {"list", items}});
+        }
+        filters["cause"] = categories;
+    }
+    return filters;
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& Catalog::sortOrder(Kind kind, const std::string& sidx) const {
+    if (sidx == "value.count") return byLawsuit_[static_cast<int>(kind)];
+    if (sidx == "practiceYear" && kind == Kind::Lawyer) return lawyersByYears_;
+    if (sidx == "practiceYear" && kind == Kind::Firm) return firmsByYears_;
+    if (sidx == "lawyer" && kind == Kind::Firm) return firmsBySize_;
+    throw ApiError("不支持的排序方式：" + sidx);
+}
+
+bool Catalog::nameHolds(Kind kind, uint32_t id, const std::string& keyword) const {
+    if (ds_.entityName(kind, id).find(keyword) != std::string::npos) return true;
+    return kind == Kind::Lawyer && ds_.firms[ds_.lawyers[id].firm].name.find(keyword) != std::string::npos;
+}
+
 json Catalog::entitySearch(Kind kind, const Params& p) const {
     const std::string t = paramText(p, "t");
     const int page = paramInt(p, "page", 1, 1, 100000);
     const int count = paramInt(p, "count", 10, 1, 100);
     std::string sidx = paramText(p, "sidx");
     if (sidx.empty()) sidx = "value.count";
-    const std::vector<uint32_t>* order = &byLawsuit_[static_cast<int>(kind)];
-    if (sidx == "practiceYear" && kind == Kind::Lawyer) {
-        order = &lawyersByYears_;
-    } else if (sidx == "practiceYear" && kind == Kind::Firm) {
-        order = &firmsByYears_;
-    } else if (sidx == "lawyer" && kind == Kind::Firm) {
-        order = &firmsBySize_;
-    } else if (sidx != "value.count") {
-        throw ApiError("不支持的排序方式：" + sidx);
-    }
-
-    uint64_t provinces = 0;
-    std::vector<uint32_t> cities;
-    for (uint32_t id : parseIdList(p, "location", 100000)) {
-        const Region* r = ds_.region(id);
-        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
-        if (r->parent == 0) provinces |= uint64_t{1} << id;
-        else cities.push_back(id);
-    }
-    uint64_t causeMask = 0;
-    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds_.causes.size()))) causeMask |= uint64_t{1} << id;
-    uint32_t levelMask = 0;
-    if (kind == Kind::Court || kind == Kind::Judge)
-        for (uint32_t id : parseIdList(p, "courtLevel", 4)) levelMask |= 1u << id;
-    uint32_t industryMask = 0;
-    if (kind == Kind::Company)
-        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds_.industries.size())))
-            industryMask |= 1u << id;
-    const bool locationFilter = provinces != 0 || !cities.empty();
+    const std::vector<uint32_t>& order = sortOrder(kind, sidx);
+    const EntityFilters filters = entityFilters(ds_, kind, p);
 
     const auto& sums = ds_.summary[static_cast<int>(kind)];
-    uint64_t facetProvinces = 0, facetCauses = 0;
-    uint32_t facetLevels = 0, facetIndustries = 0;
+    EntityFacets facets;
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
     json list = json::array();
-    for (uint32_t id : *order) {
-        if (!t.empty()) {
-            const std::string& name = ds_.entityName(kind, id);
-            bool hit = name.find(t) != std::string::npos;
-            if (!hit && kind == Kind::Lawyer) hit = ds_.firms[ds_.lawyers[id].firm].name.find(t) != std::string::npos;
-            if (!hit) continue;
-        }
+    for (uint32_t id : order) {
+        if (!t.empty() && !nameHolds(kind, id, t)) continue;
         const EntitySummary& s = sums[id];
-        // Filter options describe what the keyword found, before any filter.
-        facetProvinces |= uint64_t{1} << s.province;
-        facetCauses |= s.causeMask;
-        facetLevels |= 1u << s.level;
-        if (s.industry) facetIndustries |= 1u << s.industry;
-        if (locationFilter) {
-            bool inside = (provinces >> s.province) & 1;
-            if (!inside && !cities.empty()) {
-                uint32_t city = 0;
-                switch (kind) {
-                    case Kind::Lawyer: city = ds_.firms[ds_.lawyers[id].firm].city; break;
-                    case Kind::Firm: city = ds_.firms[id].city; break;
-                    case Kind::Court: city = ds_.courts[id].city; break;
-                    case Kind::Judge: city = ds_.courts[ds_.judges[id].court].city; break;
-                    case Kind::Company: city = ds_.companies[id].city; break;
-                }
-                inside = contains(cities, city);
-            }
-            if (!inside) continue;
-        }
-        if (causeMask && !(s.causeMask & causeMask)) continue;
-        if (levelMask && !((levelMask >> s.level) & 1)) continue;
-        if (industryMask && !((industryMask >> s.industry) & 1)) continue;
+        facets.add(s);
+        if (!passes(ds_, kind, id, s, filters)) continue;
         if (total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(listRow(kind, id));
         ++total;
     }
-
-    json filters = json::object();
-    json location = json::array();
-    for (const Region& r : ds_.regions)
-        if (r.parent == 0 && ((facetProvinces >> r.id) & 1)) location.push_back({{"id", r.id}, {"name", r.name}});
-    filters["location"] = location;
-    if (kind == Kind::Court || kind == Kind::Judge) {
-        json levels = json::array();
-        for (uint32_t l = 1; l <= 4; ++l)
-            if ((facetLevels >> l) & 1) levels.push_back({{"id", l}, {"name", courtLevelNames()[l]}});
-        filters["courtLevel"] = levels;
-    }
-    if (kind == Kind::Company) {
-        json business = json::array();
-        for (uint32_t i = 1; i <= ds_.industries.size(); ++i)
-            if ((facetIndustries >> i) & 1)
-                business.push_back({{"name", ds_.industries[i - 1]}, {"value", std::to_string(i)}});
-        filters["business"] = business;
-    } else {
-        json categories = json::array();
-        for (const CauseCategory& cat : ds_.causeCategories) {
-            json items = json::array();
-            for (const Cause& c : ds_.causes)
-                if (c.category == cat.id && ((facetCauses >> c.id) & 1))
-                    items.push_back({{"name", c.name}, {"value", std::to_string(c.id)}});
-            if (!items.empty()) categories.push_back({{"name", cat.name}, {"list", items}});
-        }
-        filters["cause"] = categories;
-    }
-    return {{"total", total}, {"list", list}, {"filters", filters}, {"page", page}, {"count", count}};
+    return {{"total", total},
+            {"list", list},
+            {"filters", entityFilterOptions(ds_, kind, facets)},
+            {"page", page},
+            {"count", count}};
 }
 
 json Catalog::autocomplete(Kind kind, const Params& p) const {
@@ -745,6 +769,153 @@ std::string Catalog::judgmentTitle(uint32_t index) const {
     return title;
 }
 
+namespace {
+
+// The relation a judgment search keeps: judgments that hold the item, named by
+// its id or else by its name.
+struct RelFilter {
+    bool on = false;
+    Rel r = Rel::Cause;
+    uint64_t wanted = 0;
+    std::string wantedName;
+};
+
+RelFilter relFilter(const Params& p) {
+    RelFilter f;
+    const std::string relType = paramText(p, "relType");
+    if (relType.empty()) return f;
+    if (!parseRel(relType, f.r)) throw ApiError("未知的 relType：" + relType);
+    f.on = true;
+    const std::string relId = paramText(p, "relId");
+    if (!relId.empty()) {
+        auto n = parseInt(relId);
+        if (!n || *n < 1) throw ApiError("无效的 relId：" + relId);
+        f.wanted = static_cast<uint64_t>(*n);
+        if (f.r == Rel::Company) f.wanted = partyKey(0, static_cast<uint32_t>(*n));
+        if (f.r == Rel::Person || f.r == Rel::Client) f.wanted = partyKey(1, static_cast<uint32_t>(*n));
+    } else {
+        f.wantedName = paramText(p, "rel");
+        if (f.wantedName.empty()) throw ApiError("缺少参数 relId 或 rel");
+    }
+    return f;
+}
+
+bool holdsRelated(const Dataset& ds, const Judgment& g, const Base& b, const RelFilter& f) {
+    const int side = baseSide(ds, g, b);
+    bool hit = false;
+    forItems(ds, g, b, side, f.r, [&](uint64_t item) {
+        if (hit) return;
+        hit = f.wantedName.empty() ? item == f.wanted : itemName(ds, f.r, item) == f.wantedName;
+    });
+    return hit;
+}
+
+// The filter groups of a judgment search, in the order of their keys.
+enum Group { GYear, GType, GInstance, GCourt, GCause, GNone };
+const char* const kGroupKeys[] = {"year", "typeList", "instance", "courtList", "causeList"};
+
+struct GroupFilters {
+    std::vector<uint32_t> values[5];  // by Group; empty: no filter
+
+    // The group a judgment fails; GNone when it passes all, and -1 when it fails more than one.
+    int failedGroup(const Judgment& g) const {
+        const uint32_t of[5] = {g.year, g.docType, g.procedure, g.court, g.cause};
+        int failed = GNone;
+        for (int k = 0; k < 5; ++k)
+            if (!values[k].empty() && !contains(values[k], of[k])) {
+                if (failed != GNone) return -1;
+                failed = k;
+            }
+        return failed;
+    }
+};
+
+GroupFilters groupFilters(const Dataset& ds, const Params& p) {
+    GroupFilters f;
+    f.values[GYear] = parseIdList(p, "year", 3000);
+    f.values[GType] = parseIdList(p, "typeList", 4);
+    f.values[GInstance] = parseIdList(p, "instance", 4);
+    f.values[GCourt] = parseIdList(p, "courtList", static_cast<uint32_t>(ds.courts.size() - 1));
+    f.values[GCause] = parseIdList(p, "causeList", static_cast<uint32_t>(ds.causes.size()));
+    return f;
+}
+
+// The group whose options the answer carries: `filter`, else the years.
+Group facetGroup(const std::string& filter) {
+    if (filter.empty()) return GYear;
+    for (int k = 0; k < 5; ++k)
+        if (filter == kGroupKeys[k]) return static_cast<Group>(k);
+    throw ApiError("未知的过滤分组：" + filter);
+}
+
+uint32_t groupValue(const Judgment& g, Group group) {
+    switch (group) {
+        case GYear: return g.year;
+        case GType: return g.docType;
+        case GInstance: return g.procedure;
+        case GCourt: return g.court;
+        case GCause: return g.cause;
+        default: return 0;
+    }
+}
+
+json option(const std::string& name, uint32_t value, uint32_t n) {
+    return json{{"name", name}, {"value", std::to_string(value)}, {"count", n}};
+}
+
+// The options of one group with their counts: years newest first, courts by
+// level and then by count, causes by category.
+json groupOptions(const Dataset& ds, Group group, const std::map<uint32_t, uint32_t>& counts) {
+    json options = json::array();
+    switch (group) {
+        case GYear:
+            for (auto it = counts.rbegin(); it != counts.rend(); ++it)
+                options.push_back(option(std::to_string(it->first), it->first, it->second));
+            break;
+        case GType:
+            for (const auto& [v, n] : counts) options.push_back(option(docTypeNames()[v], v, n));
+            break;
+        case GInstance:
+            for (const auto& [v, n] : counts) options.push_back(option(procedureNames()[v], v, n));
+            break;
+        case GCourt:
+            for (uint32_t level = 1; level <= 4; ++level) {
+                std::vector<std::pair<uint32_t, uint32_t>> items;
+                for (const auto& [v, n] : counts)
+                    if (ds.courts[v].level == level) items.emplace_back(v, n);
+                std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.second > b.second; });
+                json opts = json::array();
+                for (const auto& [v, n] : items) opts.push_back(option(ds.courts[v].name, v, n));
+                if (!opts.empty()) options.push_back({{"name", courtLevelNames()[level]}, {"list", opts}});
+            }
+            break;
+        case GCause:
+            for (const CauseCategory& cat : ds.causeCategories) {
+                json opts = json::array();
+                for (const auto& [v, n] : counts)
+                    if (ds.causes[v - 1].category == cat.id) opts.push_back(option(ds.causes[v - 1].name, v, n));
+                if (!opts.empty()) options.push_back({{"name", cat.name}, {"list", opts}});
+            }
+            break;
+        default: break;
+    }
+    return options;
+}
+
+}  // namespace
+
+json Catalog::judgmentRow(uint32_t index) const {
+    const Judgment& g = ds_.judgments[index];
+    return {{"title", judgmentTitle(index)},
+            {"court", ds_.courts[g.court].name},
+            {"no", caseNumber(index)},
+            {"identifier", judgmentIdentifier(index + 1)},
+            {"year", g.year},
+            {"type", docTypeNames()[g.docType]},
+            {"instance", procedureNames()[g.procedure]},
+            {"cause", ds_.causes[g.cause - 1].name}};
+}
+
 json Catalog::judgmentSearch(const Params& p) const {
     const int page = paramInt(p, "page", 1, 1, 100000);
     const int count = paramInt(p, "count", 10, 1, 100);
@@ -757,136 +928,28 @@ json Catalog::judgmentSearch(const Params& p) const {
         if (!idText) throw ApiError("缺少参数 id");
         b = makeBase(kind, resolve(kind, *idText));
     }
-
-    // The relation to the related item, by its id or else by its name.
-    bool hasRel = false;
-    Rel r = Rel::Cause;
-    uint64_t wanted = 0;
-    std::string wantedName;
-    const std::string relType = paramText(p, "relType");
-    if (!relType.empty()) {
-        if (!parseRel(relType, r)) throw ApiError("未知的 relType：" + relType);
-        hasRel = true;
-        const std::string relId = paramText(p, "relId");
-        if (!relId.empty()) {
-            auto n = parseInt(relId);
-            if (!n || *n < 1) throw ApiError("无效的 relId：" + relId);
-            wanted = static_cast<uint64_t>(*n);
-            if (r == Rel::Company) wanted = partyKey(0, static_cast<uint32_t>(*n));
-            if (r == Rel::Person || r == Rel::Client) wanted = partyKey(1, static_cast<uint32_t>(*n));
-        } else {
-            wantedName = paramText(p, "rel");
-            if (wantedName.empty()) throw ApiError("缺少参数 relId 或 rel");
-        }
-    }
-    const std::vector<uint32_t> years = parseIdList(p, "year", 3000);
-    const std::vector<uint32_t> types = parseIdList(p, "typeList", 4);
-    const std::vector<uint32_t> instances = parseIdList(p, "instance", 4);
-    const std::vector<uint32_t> courts = parseIdList(p, "courtList", static_cast<uint32_t>(ds_.courts.size() - 1));
-    const std::vector<uint32_t> causes = parseIdList(p, "causeList", static_cast<uint32_t>(ds_.causes.size()));
-
-    enum Group { GYear, GType, GInstance, GCourt, GCause, GNone };
-    Group facet = GYear;
+    const RelFilter related = relFilter(p);
+    const GroupFilters groups = groupFilters(ds_, p);
     const std::string filter = paramText(p, "filter");
-    if (!filter.empty()) {
-        if (filter == "year") facet = GYear;
-        else if (filter == "typeList") facet = GType;
-        else if (filter == "instance") facet = GInstance;
-        else if (filter == "courtList") facet = GCourt;
-        else if (filter == "causeList") facet = GCause;
-        else throw ApiError("未知的过滤分组：" + filter);
-    }
+    const Group facet = facetGroup(filter);
+    const bool listing = filter.empty();
 
     std::map<uint32_t, uint32_t> facetCounts;
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
     json list = json::array();
-    const bool listing = filter.empty();
     forBaseJudgmentsNewestFirst(ds_, b, [&](uint32_t j) {
         const Judgment& g = ds_.judgments[j];
-        if (hasRel) {
-            const int side = baseSide(ds_, g, b);
-            bool hit = false;
-            forItems(ds_, g, b, side, r, [&](uint64_t item) {
-                if (hit) return;
-                hit = wantedName.empty() ? item == wanted : itemName(ds_, r, item) == wantedName;
-            });
-            if (!hit) return;
-        }
+        if (related.on && !holdsRelated(ds_, g, b, related)) return;
         // A facet counts the judgments that pass every other group's filter.
-        const bool pass[5] = {years.empty() || contains(years, g.year), types.empty() || contains(types, g.docType),
-                              instances.empty() || contains(instances, g.procedure),
-                              courts.empty() || contains(courts, g.court), causes.empty() || contains(causes, g.cause)};
-        int failed = 0, failedGroup = GNone;
-        for (int k = 0; k < 5; ++k)
-            if (!pass[k]) {
-                ++failed;
-                failedGroup = k;
-            }
-        if (failed == 0 || (failed == 1 && failedGroup == facet)) {
-            uint32_t value = 0;
-            switch (facet) {
-                case GYear: value = g.year; break;
-                case GType: value = g.docType; break;
-                case GInstance: value = g.procedure; break;
-                case GCourt: value = g.court; break;
-                case GCause: value = g.cause; break;
-                default: break;
-            }
-            ++facetCounts[value];
-        }
-        if (failed) return;
-        if (listing && total >= offset && list.size() < static_cast<size_t>(count)) {
-            list.push_back({{"title", judgmentTitle(j)},
-                            {"court", ds_.courts[g.court].name},
-                            {"no", caseNumber(j)},
-                            {"identifier", judgmentIdentifier(j + 1)},
-                            {"year", g.year},
-                            {"type", docTypeNames()[g.docType]},
-                            {"instance", procedureNames()[g.procedure]},
-                            {"cause", ds_.causes[g.cause - 1].name}});
-        }
+        const int failed = groups.failedGroup(g);
+        if (failed == GNone || failed == facet) ++facetCounts[groupValue(g, facet)];
+        if (failed != GNone) return;
+        if (listing && total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(judgmentRow(j));
         ++total;
     });
 
-    auto option = [](const std::string& name, uint32_t value, uint32_t n) {
-        return json{{"name", name}, {"value", std::to_string(value)}, {"count", n}};
-    };
-    json groupData = json::array();
-    switch (facet) {
-        case GYear:
-            for (auto it = facetCounts.rbegin(); it != facetCounts.rend(); ++it)
-                groupData.push_back(option(std::to_string(it->first), it->first, it->second));
-            break;
-        case GType:
-            for (const auto& [v, n] : facetCounts) groupData.push_back(option(docTypeNames()[v], v, n));
-            break;
-        case GInstance:
-            for (const auto& [v, n] : facetCounts) groupData.push_back(option(procedureNames()[v], v, n));
-            break;
-        case GCourt:
-            for (uint32_t level = 1; level <= 4; ++level) {
-                std::vector<std::pair<uint32_t, uint32_t>> items;
-                for (const auto& [v, n] : facetCounts)
-                    if (ds_.courts[v].level == level) items.emplace_back(v, n);
-                std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.second > b.second; });
-                json opts = json::array();
-                for (const auto& [v, n] : items) opts.push_back(option(ds_.courts[v].name, v, n));
-                if (!opts.empty()) groupData.push_back({{"name", courtLevelNames()[level]}, {"list", opts}});
-            }
-            break;
-        case GCause:
-            for (const CauseCategory& cat : ds_.causeCategories) {
-                json opts = json::array();
-                for (const auto& [v, n] : facetCounts)
-                    if (ds_.causes[v - 1].category == cat.id) opts.push_back(option(ds_.causes[v - 1].name, v, n));
-                if (!opts.empty()) groupData.push_back({{"name", cat.name}, {"list", opts}});
-            }
-            break;
-        default: break;
-    }
-    static const char* groupKeys[] = {"year", "typeList", "instance", "courtList", "causeList"};
-    json out = {{"total", total}, {"filters", {{groupKeys[facet], groupData}}}};
+    json out = {{"total", total}, {"filters", {{kGroupKeys[facet], groupOptions(ds_, facet, facetCounts)}}}};
     if (listing) {
         out["list"] = list;
         out["page"] = page;

@@ -52,7 +52,12 @@ private:
     std::vector<uint32_t> lawyersByYears_, firmsByYears_, firmsBySize_;
 
     json listRow(Kind kind, uint32_t id) const;
+    // The ids in the order of a sort option; throws ApiError for an unknown one.
+    const std::vector<uint32_t>& sortOrder(Kind kind, const std::string& sidx) const;
+    // The entity's name, or a lawyer's firm's name, holds the keyword.
+    bool nameHolds(Kind kind, uint32_t id, const std::string& keyword) const;
     json causeTags(const EntitySummary& s) const;
+    json judgmentRow(uint32_t index) const;
 };
 
 // Strict parameter helpers shared with the HTTP layer.

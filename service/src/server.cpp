@@ -12,18 +12,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include "content.h"
+#include "http_io.h"
 #include "masking.h"
+#include "routes.h"
 
 namespace fs = std::filesystem;
 using httplib::Request;
 using httplib::Response;
 
 namespace {
-
-const char* kJson = "application/json; charset=utf-8";
-const char* kHtml = "text/html; charset=utf-8";
-
 
 // Seconds a started request may pause while its line, headers or body come
 // in; a connection that promises more than it sends frees its worker then.
@@ -92,145 +89,6 @@ std::string errorMessage(int status) {
         case 414: return "请求地址过长";
         default: return "请求无法处理（状态 " + std::to_string(status) + "）";
     }
-}
-
-// The Cookie header's name=value pairs in order; a part without "=" is a
-// name with no value.
-std::vector<std::pair<std::string, std::string>> cookiePairs(const Request& req) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    const std::string header = req.get_header_value("Cookie");
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        const std::string part = trim(header.substr(pos, end - pos));
-        const size_t eq = part.find('=');
-        if (!part.empty())
-            pairs.emplace_back(part.substr(0, eq), eq == std::string::npos ? std::string() : part.substr(eq + 1));
-        pos = end + 1;
-    }
-    return pairs;
-}
-
-std::vector<std::string> cookieNames(const Request& req) {
-    std::vector<std::string> names;
-    for (auto& [name, value] : cookiePairs(req)) names.push_back(name);
-    return names;
-}
-
-std::optional<std::string> cookieValue(const Request& req, const std::string& name) {
-    for (auto [key, v] : cookiePairs(req)) {
-        if (key != name) continue;
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (!v.empty()) return v;
-    }
-    return std::nullopt;
-}
-
-Params paramsOf(const Request& req) {
-    Params p;
-    for (const auto& [k, v] : req.params) p[k].push_back(v);
-    return p;
-}
-
-bool paramsValid(const Request& req) {
-    if (!validUtf8(req.path)) return false;
-    for (const auto& [k, v] : req.params)
-        if (!validUtf8(k) || !validUtf8(v)) return false;
-    return true;
-}
-
-void sendEnvelope(Response& res, const json& response) {
-    res.status = 200;
-    res.set_content(jsonText({{"success", true}, {"response", response}}), kJson);
-}
-
-void sendFailure(Response& res, const std::string& message, int status = 200) {
-    res.status = status;
-    res.set_content(jsonText({{"success", false}, {"lastError", message}}), kJson);
-}
-
-// The origin that absolute links in pages use: the Host the client used, when
-// it is a loopback name with a port, else the bound address.
-std::string originOf(const Request& req, const ServerConfig& config) {
-    static const std::regex loopback(R"(^(127\.0\.0\.1|localhost|\[::1\]):[0-9]{1,5}$)");
-    const std::string host = req.get_header_value("Host");
-    if (std::regex_match(host, loopback)) return "http://" + host;
-    return "http://" + config.bindAddress + ":" + std::to_string(config.port);
-}
-
-// Member requests carry their fields in the query (GET, DELETE) or as a JSON
-// object in the body (POST). Non-text JSON values are taken as their text.
-bool memberFields(const Request& req, MemberRequest& out, std::string& error) {
-    for (const auto& [k, v] : req.params) out.fields[k] = v;
-    if (req.method == "POST" && !req.body.empty()) {
-        json body = json::parse(req.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object()) {
-            error = "请求内容必须是 JSON 对象";
-            return false;
-        }
-        for (auto it = body.begin(); it != body.end(); ++it) {
-            const json& v = it.value();
-            if (v.is_string()) out.fields[it.key()] = v.get<std::string>();
-            else if (v.is_number() || v.is_boolean()) out.fields[it.key()] = v.dump();
-            else if (!v.is_null()) {
-                error = "参数 " + it.key() + " 的类型不正确";
-                return false;
-            }
-        }
-    }
-    for (const auto& [k, v] : out.fields)
-        if (!validUtf8(k) || !validUtf8(v) || v.size() > 1000) {
-            error = "参数不是有效的文本";
-            return false;
-        }
-    out.sessionId = cookieValue(req, "JSESSIONID");
-    out.rememberMe = cookieValue(req, "SPRING_SECURITY_REMEMBER_ME_COOKIE");
-    return true;
-}
-
-void sendMember(Response& res, const MemberReply& reply) {
-    res.status = reply.status;
-    for (const std::string& c : reply.setCookies) res.set_header("Set-Cookie", c);
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(reply.body, reply.contentType);
-}
-
-std::string contentTypeFor(const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
-    if (ext == ".png") return "image/png";
-    if (ext == ".pdf") return "application/pdf";
-    return "application/octet-stream";
-}
-
-// Serves a file below `root`; a path that leaves it is refused.
-bool sendFile(Response& res, const fs::path& root, const std::string& relative) {
-    if (relative.empty() || relative.find('\0') != std::string::npos) return false;
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(root, ec);
-    const fs::path target = fs::weakly_canonical(root / fs::u8path(relative), ec);
-    if (ec) return false;
-    const std::string b = base.string() + "/";
-    if (target.string().compare(0, b.size(), b) != 0) return false;
-    if (!fs::is_regular_file(target, ec)) return false;
-    std::ifstream in(target, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    res.set_header("Cache-Control", "public, max-age=3600");
-    res.set_content(data, contentTypeFor(target));
-    return true;
-}
-
-std::string plainText(const std::string& html) {
-    std::string out;
-    bool tag = false;
-    for (char c : html) {
-        if (c == '<') tag = true;
-        else if (c == '>') tag = false;
-        else if (!tag) out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -303,11 +161,21 @@ void RequestLog::write(const Request& req, int status) {
     out_.flush();
 }
 
+namespace {
+
+void addRoute(httplib::Server& server, const std::shared_ptr<const RouteContext>& context, const Route& route) {
+    auto handler = [context, call = route.handler](const Request& req, Response& res) { call(*context, req, res); };
+    switch (route.method) {
+        case Method::Get: server.Get(route.path, handler); break;
+        case Method::Post: server.Post(route.path, handler); break;
+        case Method::Delete: server.Delete(route.path, handler); break;
+    }
+}
+
+}  // namespace
+
 void installRoutes(httplib::Server& server, const Catalog& catalog, MemberService& members, FaultInjector& faults,
                    RequestLog& log, ServerConfig& config) {
-    const Dataset& ds = catalog.data();
-    const std::string kindPattern = "(lawyer|lawfirm|court|judge|corporate)";
-
     server.set_payload_max_length(64 * 1024);
     // A keep-alive connection holds a worker while it is open, so the pool
     // grows with the connections; a stalled request lets go after the read
@@ -377,234 +245,11 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
         }
     });
 
-    // ---- Data service -------------------------------------------------------
-    using DataFn = std::function<json(const Request&, const Params&)>;
-    auto data = [](DataFn fn) {
-        return [fn](const Request& req, Response& res) {
-            if (!paramsValid(req)) return sendFailure(res, "参数不是有效的 UTF-8 文本");
-            try {
-                sendEnvelope(res, fn(req, paramsOf(req)));
-            } catch (const ApiError& e) {
-                sendFailure(res, e.what());
-            } catch (const std::exception&) {
-                sendFailure(res, "服务器内部错误");
-            }
-        };
-    };
-    auto kindOf = [](const Request& req) {
-        Kind k = Kind::Lawyer;
-        parseKind(req.matches[1].str(), k);
-        return k;
-    };
-
-    server.Get("/rest/" + kindPattern + "/search", data([&catalog, kindOf](const Request& req, const Params& p) {
-                   return catalog.entitySearch(kindOf(req), p);
-               }));
-    server.Get("/rest/" + kindPattern + "/autocomplete", data([&catalog, kindOf](const Request& req, const Params& p) {
-                   return catalog.autocomplete(kindOf(req), p);
-               }));
-    server.Get("/rest/" + kindPattern + "/id", data([&catalog, kindOf](const Request& req, const Params& p) {
-                   return catalog.lookupId(kindOf(req), p);
-               }));
-    server.Get("/rest/" + kindPattern + "/info/(.+)", data([&catalog, kindOf](const Request& req, const Params&) {
-                   return catalog.info(kindOf(req), req.matches[2].str());
-               }));
-    server.Get("/rest/" + kindPattern + "/rel/(.+)", data([&catalog, kindOf](const Request& req, const Params&) {
-                   return catalog.rel(kindOf(req), req.matches[2].str());
-               }));
-    server.Get("/rest/" + kindPattern + "/data/([^/]+)/([A-Za-z]+)",
-               data([&catalog, kindOf](const Request& req, const Params& p) {
-                   return catalog.fullList(kindOf(req), req.matches[2].str(), req.matches[3].str(), p);
-               }));
-    server.Get("/rest/search", data([&catalog](const Request&, const Params& p) { return catalog.judgmentSearch(p); }));
-    server.Get("/rest/search/report/(.+)", data([&catalog, &config](const Request& req, const Params&) {
-                   uint32_t id = 0;
-                   if (!parseJudgmentIdentifier(req.matches[1].str(), id) || id < 1 || id > catalog.data().judgments.size())
-                       throw ApiError("未找到该裁判文书");
-                   const uint32_t index = id - 1;
-                   const Judgment& g = catalog.data().judgments[index];
-                   return json{{"reportBase",
-                                {{"identifier", judgmentIdentifier(id)},
-                                 {"title", catalog.judgmentTitle(index)},
-                                 {"no", catalog.caseNumber(index)},
-                                 {"court", catalog.data().courts[g.court].name},
-                                 {"courtId", g.court},
-                                 {"judge", catalog.data().judges[g.judge].name},
-                                 {"year", g.year},
-                                 {"date", chineseDate(g.year, g.month, std::min(28, g.day + 20))},
-                                 {"type", docTypeNames()[g.docType]},
-                                 {"instance", procedureNames()[g.procedure]},
-                                 {"cause", catalog.data().causes[g.cause - 1].name},
-                                 {"content", judgmentHtml(catalog, index, originOf(req, config))}}}};
-               }));
-
-    // Articles.
-    auto postsOf = [&ds](const Params& p) {
-        const int catId = paramInt(p, "categoryId", 0, 0, 1000000);
-        if (catId != 0 && (catId > static_cast<int>(ds.blogTerms.size()))) throw ApiError("未知的分类或标签");
-        std::vector<const BlogPost*> out;
-        for (const BlogPost& post : ds.posts) {
-            if (catId != 0) {
-                const BlogTerm& term = ds.blogTerms[static_cast<size_t>(catId - 1)];
-                const bool hit = term.tag ? std::find(post.tags.begin(), post.tags.end(), term.id) != post.tags.end()
-                                          : post.category == term.id;
-                if (!hit) continue;
-            }
-            out.push_back(&post);
-        }
-        return out;
-    };
-    auto pageOfPosts = [](const std::vector<const BlogPost*>& posts, const Params& p) {
-        const int page = paramInt(p, "page", 1, 1, 100000);
-        const int count = paramInt(p, "count", 10, 1, 100);
-        json list = json::array();
-        const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-        for (size_t i = offset; i < posts.size() && list.size() < static_cast<size_t>(count); ++i) {
-            const BlogPost& post = *posts[i];
-            list.push_back({{"id", post.id},
-                            {"postTitle", post.title},
-                            {"postType", post.type},
-                            {"postDate", post.date},
-                            {"abstractImage", post.image},
-                            {"categoryId", post.category}});
-        }
-        return list;
-    };
-    server.Get("/rest/blog/posts", data([postsOf, pageOfPosts](const Request&, const Params& p) {
-                   return pageOfPosts(postsOf(p), p);
-               }));
-    std::vector<std::string> plain;
-    for (const BlogPost& post : ds.posts) plain.push_back(post.title + "\n" + plainText(post.content));
-    server.Get("/rest/blog/search", data([postsOf, pageOfPosts, plain, &ds](const Request&, const Params& p) {
-                   const std::string q = paramText(p, "querySentence", 200);
-                   if (q.empty()) throw ApiError("请输入关键词");
-                   std::vector<const BlogPost*> hits;
-                   for (const BlogPost* post : postsOf(p)) {
-                       const size_t i = static_cast<size_t>(post - ds.posts.data());
-                       if (plain[i].find(q) != std::string::npos) hits.push_back(post);
-                   }
-                   return pageOfPosts(hits, p);
-               }));
-    server.Get("/rest/blog/valid_categs", data([&ds](const Request&, const Params&) {
-                   json list = json::array();
-                   for (const BlogTerm& t : ds.blogTerms) {
-                       if (t.tag) continue;
-                       const auto n = std::count_if(ds.posts.begin(), ds.posts.end(),
-                                                    [&](const BlogPost& p) { return p.category == t.id; });
-                       if (n) list.push_back({{"id", t.id}, {"name", t.name}, {"count", n}});
-                   }
-                   return list;
-               }));
-    server.Get("/rest/blog/top_tags", data([&ds](const Request&, const Params&) {
-                   std::vector<std::pair<long, const BlogTerm*>> tags;
-                   for (const BlogTerm& t : ds.blogTerms) {
-                       if (!t.tag) continue;
-                       const auto n = std::count_if(ds.posts.begin(), ds.posts.end(), [&](const BlogPost& p) {
-                           return std::find(p.tags.begin(), p.tags.end(), t.id) != p.tags.end();
-                       });
-                       if (n) tags.emplace_back(n, &t);
-                   }
-                   std::stable_sort(tags.begin(), tags.end(), [](auto& a, auto& b) { return a.first > b.first; });
-                   json list = json::array();
-                   for (const auto& [n, t] : tags) list.push_back({{"id", t->id}, {"name", t->name}, {"count", n}});
-                   return list;
-               }));
-    server.Get("/rest/blog/post/([^/]+)", data([&ds, &config](const Request& req, const Params&) {
-                   auto id = parseInt(req.matches[1].str());
-                   if (!id) throw ApiError("无效的文章 id");
-                   for (const BlogPost& post : ds.posts) {
-                       if (post.id != *id) continue;
-                       std::string content = post.content;
-                       const std::string origin = originOf(req, config);
-                       for (size_t pos; (pos = content.find("{{origin}}")) != std::string::npos;)
-                           content.replace(pos, 10, origin);
-                       json tags = json::array();
-                       for (uint32_t t : post.tags) tags.push_back({{"id", t}, {"name", ds.blogTerms[t - 1].name}});
-                       return json{{"id", post.id},         {"postTitle", post.title}, {"postType", post.type},
-                                   {"postDate", post.date}, {"postContent", content},  {"abstractImage", post.image},
-                                   {"categoryId", post.category}, {"tags", tags}};
-                   }
-                   throw ApiError("未找到该文章");
-               }));
-    server.Get("/rest/.*", [](const Request&, Response& res) { sendFailure(res, "未知的接口", 404); });
-
-    // ---- Member service ------------------------------------------------------
-    using MemberFn = MemberReply (MemberService::*)(const MemberRequest&);
-    auto member = [&members](MemberFn fn) {
-        return [&members, fn](const Request& req, Response& res) {
-            MemberRequest r;
-            std::string error;
-            if (!memberFields(req, r, error)) return sendMember(res, failure(400, error));
-            try {
-                sendMember(res, (members.*fn)(r));
-            } catch (const std::exception&) {
-                sendMember(res, failure(500, "服务器内部错误"));
-            }
-        };
-    };
-    server.Get("/member/token", member(&MemberService::login));
-    server.Post("/member/token", member(&MemberService::login));
-    server.Delete("/member/token", member(&MemberService::logout));
-    server.Get("/member/me", member(&MemberService::me));
-    server.Get(R"(/member/captcha/verify/([0-9]{1,10}))", member(&MemberService::captchaVerify));
-    server.Get("/member/captcha.png", member(&MemberService::captchaImage));
-    server.Get("/member/signup/check", member(&MemberService::signupCheck));
-    server.Get("/member/signup/account", member(&MemberService::signupAccount));
-    server.Post("/member/signup/account/verify", member(&MemberService::signupVerify));
-    server.Post("/member/signup/account/finish", member(&MemberService::signupFinish));
-    server.Get("/member/password", member(&MemberService::resetRequest));
-    server.Post("/member/password", member(&MemberService::resetConfirm));
-    server.Get("/member/mobile/terms/member", [](const Request&, Response& res) { res.set_content(termsPage(), kHtml); });
-    auto unknownMember = [](const Request&, Response& res) { sendMember(res, failure(404, "未知的接口")); };
-    server.Get("/member/.*", unknownMember);
-    server.Post("/member/.*", unknownMember);
-    server.Delete("/member/.*", unknownMember);
-
-    // ---- Web site -------------------------------------------------------------
-    server.Get("/", [&config](const Request& req, Response& res) { res.set_content(siteIndexPage(originOf(req, config)), kHtml); });
-    server.Get("/post", [&catalog, &ds, &config](const Request& req, Response& res) {
-        auto id = parseInt(req.get_param_value("id"));
-        for (const BlogPost& post : ds.posts)
-            if (id && post.id == *id)
-                return res.set_content(postPage(catalog, post, originOf(req, config), req.get_param_value("view") == "app"), kHtml);
-        res.status = 404;
-        res.set_content(notFoundPage("未找到该文章"), kHtml);
-    });
-    server.Get("/reports", [&config](const Request& req, Response& res) {
-        res.set_content(reportsPage(originOf(req, config), req.get_param_value("view") == "app"), kHtml);
-    });
-    server.Get("/reports/files/([A-Za-z0-9_.-]+)", [&config](const Request& req, Response& res) {
-        if (!sendFile(res, fs::path(config.dataDir) / "reports", req.matches[1].str())) {
-            res.status = 404;
-            res.set_content(notFoundPage("未找到该报告"), kHtml);
-        }
-    });
-    server.Get("/blog/wp-content/uploads/(.+)", [&config](const Request& req, Response& res) {
-        if (!validUtf8(req.matches[1].str()) || !sendFile(res, fs::path(config.dataDir) / "uploads", req.matches[1].str())) {
-            res.status = 404;
-            res.set_content(notFoundPage("未找到该图片"), kHtml);
-        }
-    });
-    server.Get("/(lawyer|lawfirm|court|judge|corporate)", [&catalog, &config](const Request& req, Response& res) {
-        Kind kind;
-        parseKind(req.matches[1].str(), kind);
-        std::optional<uint32_t> id;
-        const std::string idText = req.get_param_value("id");
-        const std::string name = req.get_param_value("name");
-        if (!paramsValid(req)) {
-            res.status = 400;
-            return res.set_content(notFoundPage("参数不是有效的文本"), kHtml);
-        }
-        if (!idText.empty()) {
-            auto n = parseInt(idText);
-            if (n && *n >= 1 && static_cast<size_t>(*n) <= catalog.data().entityCount(kind)) id = static_cast<uint32_t>(*n);
-        } else if (!name.empty()) {
-            id = catalog.findByName(kind, name, req.get_param_value("lawfirm"));
-        }
-        if (!id) {
-            res.status = 404;
-            return res.set_content(notFoundPage("未找到该页面"), kHtml);
-        }
-        res.set_content(entityPage(catalog, kind, *id, originOf(req, config)), kHtml);
-    });
+    // The route tables, the catch-alls of /rest and /member last. The context
+    // lives as long as the handlers.
+    auto context = std::make_shared<const RouteContext>(
+        RouteContext{catalog, members, config, postSearchText(catalog.data())});
+    for (auto table : {searchRoutes(), profileRoutes(), listRoutes(), reportRoutes(), articleRoutes(), memberRoutes(),
+                       siteRoutes(), unknownRoutes()})
+        for (const Route& route : table) addRoute(server, context, route);
 }

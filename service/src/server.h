@@ -16,7 +16,6 @@
 
 struct ServerConfig {
     std::string dataDir;
-    std::string requestLog;  // empty: none
     std::string bindAddress = "127.0.0.1";
     int port = 0;  // the port actually bound, once known
 };

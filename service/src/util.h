@@ -24,8 +24,6 @@ public:
     int range(int lo, int hi);  // inclusive
     double unit();              // [0, 1)
     bool chance(double p) { return unit() < p; }
-    template <class T>
-    const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
 
 private:
     uint64_t s_[4];
@@ -39,7 +37,6 @@ public:
     WeightedPicker() = default;
     explicit WeightedPicker(const std::vector<double>& weights);
     size_t pick(Rng& rng) const;
-    bool empty() const { return cumulative_.empty(); }
 
 private:
     std::vector<double> cumulative_;

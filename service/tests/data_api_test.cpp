@@ -54,8 +54,9 @@ TEST_F(DataApi, EntitySearchRowsAndFiltersPerKind) {
         ASSERT_EQ(r["list"].size(), 10u);
         for (const json& row : r["list"]) {
             for (const char* f : m.rowFields) EXPECT_TRUE(row.contains(f)) << f;
-            if (row.contains("cause"))
+            if (row.contains("cause")) {
                 for (const json& tag : row["cause"]) EXPECT_TRUE(tag["name"].is_string());
+            }
         }
         for (const char* g : m.filterGroups) EXPECT_FALSE(r["filters"][g].empty()) << g;
         if (r["filters"].contains("cause"))
@@ -293,7 +294,7 @@ TEST_F(DataApi, JudgmentTextCarriesSizesAndWorkingLinks) {
     while ((pos = html.find("href='" + origin, pos)) != std::string::npos) {
         pos += 6 + origin.size();
         std::string href = html.substr(pos, html.find('\'', pos) - pos);
-        for (size_t amp; (amp = href.find("&amp;")) != std::string::npos;) href.replace(amp, 5, "&");
+        for (size_t amp = 0; (amp = href.find("&amp;", amp)) != std::string::npos;) href.erase(amp + 1, 4);
         auto res = c.Get(href);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200) << href;

@@ -32,6 +32,8 @@ std::string cookieFrom(const httplib::Result& res, const std::string& name) {
 
 // A client session with its own cookie jar.
 struct Session {
+    explicit Session(const ServiceProcess& service) : svc(service) {}
+
     const ServiceProcess& svc;
     std::string jsessionid;
 
@@ -167,7 +169,7 @@ TEST_F(MemberApi, TooManyWrongCodesVoidTheCode) {
     const std::string code = s.lastOutbox("signup-code", "account", account);
     int last = 0;
     for (int i = 0; i < 5; ++i)
-        last = s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", sent->body}, {"verify", "x" + std::to_string(i)}})->status;
+        last = s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", sent->body}, {"verify", std::string("x").append(std::to_string(i))}})->status;
     EXPECT_EQ(last, 429);
     EXPECT_EQ(s.post("/member/signup/account/verify", {{"mobile", account}, {"memberid", sent->body}, {"verify", code}})->status, 400);
 }

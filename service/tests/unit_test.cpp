@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "faults.h"
+#include "crypto.h"
 #include "generate.h"
+#include "images.h"
 #include "masking.h"
 #include "query.h"
 #include "server.h"
@@ -245,6 +248,45 @@ TEST(Dataset, StoredAndReloadedAnswersMatchGenerated) {
     EXPECT_EQ(generated.posts[3].tags, loaded.posts[3].tags);
 }
 
+// Every field the generator draws, as text.
+std::string describe(const Dataset& ds) {
+    std::ostringstream out;
+    for (const Region& r : ds.regions) out << r.id << r.parent << r.name << r.shortName << r.abbr << '\n';
+    for (const Court& c : ds.courts) out << c.name << +c.level << c.province << c.city << c.abbr << '\n';
+    for (const Judge& j : ds.judges) out << j.name << j.court << +j.gender << '\n';
+    for (const Firm& f : ds.firms)
+        out << f.name << f.province << f.city << f.licence << f.address << f.phone << f.fax << f.website << f.state
+            << f.founded << f.director << '\n';
+    for (const Lawyer& l : ds.lawyers)
+        out << l.name << l.firm << l.licence << l.licenceYear << +l.education << +l.gender << +l.state << '\n';
+    for (const Company& c : ds.companies)
+        out << c.name << c.province << c.city << +c.industry << c.code << c.launched << c.representative << c.address
+            << c.phone << c.website << '\n';
+    for (const Person& p : ds.persons) out << p.name << '\n';
+    for (const Judgment& g : ds.judgments)
+        out << g.court << ' ' << g.judge << ' ' << g.year << +g.month << +g.day << +g.procedure << +g.docType << +g.cause
+            << ' ' << g.seq << '\n';
+    for (const Party& p : ds.parties) out << +p.side << +p.kind << p.id << '\n';
+    for (const Counsel& c : ds.counsel) out << +c.side << c.lawyer << ' ' << c.firm << '\n';
+    for (const BlogPost& p : ds.posts) {
+        out << p.id << p.title << p.type << p.image << p.date << p.category << p.content;
+        for (uint32_t t : p.tags) out << ' ' << t;
+        const Canvas cover = coverPicture(p.id, 64);
+        out << std::string(cover.rgb.begin(), cover.rgb.end()) << '\n';
+    }
+    return out.str();
+}
+
+// One seed gives one data set whichever compiler built the service: no field
+// may depend on the order in which a compiler evaluates the arguments of a
+// call (gcc and clang differ there). The fingerprint was recorded once; a
+// deliberate change to the generator records it anew.
+TEST(Dataset, OneSeedGivesTheSameDataOnEveryBuild) {
+    Dataset ds;
+    generateDataset(ds, 1, "small");
+    EXPECT_EQ(sha256Hex(describe(ds)), "ede4ae33ac150ef8d1d8b416f9edfdbf32a7261c42439f32401e10def7317424");
+}
+
 TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
     Dataset ds;
     generateDataset(ds, 1, "small");
@@ -262,7 +304,9 @@ TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
                 present = true;
                 filled = !rel[block]["list"].empty();
             }
-            if (present) EXPECT_TRUE(filled) << kindWord(kind) << " " << block;
+            if (present) {
+                EXPECT_TRUE(filled) << kindWord(kind) << " " << block;
+            }
         }
     }
 }
