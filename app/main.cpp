@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         probe.background = config::background;
         engine::Runtime runtime(argc, argv, probe);
         App app(App::Options{args.origin.empty() ? config::defaultOrigin : args.origin, false});
-        registerShellScenes(app);
-        registerScenes(app);
+        shell::registerShellScenes(app.services());
+        registerScenes(app.services());
         app.start();
         runtime.drawFrame();
         std::fputs("first-frame\n", stdout);
@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
             refused = e.what();
             return;
         }
-        registerShellScenes(*app);
-        registerScenes(*app);
+        shell::registerShellScenes(app->services());
+        registerScenes(app->services());
         app->start();
     };
     if (flow) {

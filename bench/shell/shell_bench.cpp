@@ -43,8 +43,8 @@ std::unique_ptr<engine::Runtime> makeRuntime(bool stepped) {
 // Reaches home with the onboarding marked done.
 void toHome(engine::Runtime& rt, App& app, bool stepped) {
     engine::files::write(engine::files::documentsPath("guide"), "true");
-    registerShellScenes(app);
-    registerScenes(app);
+    shell::registerShellScenes(app.services());
+    registerScenes(app.services());
     app.start();
     if (stepped) {
         rt.step(3600);

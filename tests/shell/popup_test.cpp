@@ -1,6 +1,6 @@
 // The popup overlay: its box, its buttons' callbacks, and the caller's
 // fields taken down while it covers them.
-#include "app_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 
@@ -34,9 +34,9 @@ class PopupTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        registerShellScenes(*app);
-        app->inputHooks.removeInput = [this](const std::any& info) { removed.push_back(std::any_cast<int>(info)); };
-        app->inputHooks.reCreateInput = [this](const std::any& info) { recreated.push_back(std::any_cast<int>(info)); };
+        shell::registerShellScenes(app->services());
+        app->alerts().coveredFields().takeDown = [this](const std::any& info) { removed.push_back(std::any_cast<int>(info)); };
+        app->alerts().coveredFields().putBack = [this](const std::any& info) { recreated.push_back(std::any_cast<int>(info)); };
     }
     void TearDown() override {
         if (!engine::scenes().overlayName().empty()) engine::scenes().hideOverlay("", 0);
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(PopupTest, ButtonsRunTheirCallbackAndClose) {
     std::vector<std::string> pressed;
-    app->showAlert("注意", "是否确定要关闭？",
+    app->alerts().showAlert("注意", "是否确定要关闭？",
                    {[&] { pressed.push_back("确认"); }, [&] { pressed.push_back("取消"); }}, std::any(7),
                    std::vector<std::string>{"确认", "取消"});
     step(500);
@@ -79,7 +79,7 @@ TEST_F(PopupTest, ButtonsRunTheirCallbackAndClose) {
 
 TEST_F(PopupTest, WithoutButtonsOneOkAndNoCallbacks) {
     int ran = 0;
-    app->showAlert("标题", "消息", {[&] { ++ran; }});
+    app->alerts().showAlert("标题", "消息", {[&] { ++ran; }});
     step(500);
     auto ok = find("button", "OK");
     ASSERT_EQ(ok.size(), 1u);
@@ -93,9 +93,9 @@ TEST_F(PopupTest, WithoutButtonsOneOkAndNoCallbacks) {
 
 TEST_F(PopupTest, BackKeyClosesWithoutCallbacks) {
     int ran = 0;
-    app->showAlert("注意", "消息", {[&] { ++ran; }}, std::any(3), std::vector<std::string>{"确认"});
+    app->alerts().showAlert("注意", "消息", {[&] { ++ran; }}, std::any(3), std::vector<std::string>{"确认"});
     step(500);
-    app->handleBackKey();
+    app->navigator().handleBackKey();
     step(600);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(engine::scenes().overlayName(), "");

@@ -2,11 +2,11 @@
 #pragma once
 #include <engine/scenes.h>
 
-class App;
+#include "shell/services.h"
 
 class GuideScene : public engine::Scene {
 public:
-    GuideScene(App& app, int page);
+    GuideScene(const shell::Services& services, int page);
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
 
@@ -18,7 +18,7 @@ private:
     void swipe(int direction);
     void finish();
 
-    App& app_;
+    shell::Services svc_;
     int page_;
     bool changing_ = false;  // a drag changes the page once
 };

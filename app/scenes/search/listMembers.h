@@ -35,9 +35,8 @@ struct ListMember {
     std::string scene;         // "listLawyer"
     std::string kind;          // entity kind in the endpoint: "/lawyer/search"
     std::string profileScene;  // opened by a row tap
-    // Names of the page fetch and the new search ("listLawyers",
-    // "listLawyersNew"); EntityListScene::list and listNew run them.
-    std::string pageOperation, newSearchOperation;
+    // The name of the page fetch in the debug output ("listLawyers").
+    std::string pageOperation;
     std::vector<std::string> filterKeys;  // sent joined with ","
     std::vector<SortOption> sortTypes;    // the first is the default
     bool sortBar = true;
