@@ -236,3 +236,22 @@ TEST_F(NavigationTest, AScreenThisBuildLacksIsNotGoneTo) {
     EXPECT_EQ(engine::currentAlert().message, "是否确定要关闭？");
     engine::pressAlertButton(1);
 }
+
+TEST_F(NavigationTest, AnUnknownScreenIsLoggedAndALinkToItHoldsNoEntry) {
+    engine::files::write(engine::files::documentsPath("guide"), "true");
+    launch();
+    app->navigator().forwardTo("lawyer", engine::Table::make({{"id", 1}}));
+    settle();
+    ::testing::internal::CaptureStderr();
+    app->navigator().forwardTo("noSuchScreen");
+    // "court" has no screen in this test: the link must not hold the lawyer
+    // entry for a move that never happens (its next show would skip loading).
+    app->navigator().openProfileLink("court", engine::Table::make({{"id", 2}}));
+    settle();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("noSuchScreen"), std::string::npos) << "logged without --debug: " << log;
+    EXPECT_NE(log.find("court"), std::string::npos) << log;
+    EXPECT_EQ(scenesOf(app->navigator().history()), (Names{"home", "lawyer"}));
+    EXPECT_FALSE(app->navigator().history().back().params->flag("hold"));
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
+}

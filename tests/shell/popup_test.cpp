@@ -101,3 +101,60 @@ TEST_F(PopupTest, BackKeyClosesWithoutCallbacks) {
     EXPECT_EQ(engine::scenes().overlayName(), "");
     EXPECT_EQ(recreated, std::vector<int>{3});
 }
+
+namespace {
+
+// The app on an iPhone with iOS 8, where the popup stands in for native alerts.
+class OlderIOSPopupTest : public AppTest {
+protected:
+    void SetUp() override {
+        testRuntime().reset();
+        ASSERT_TRUE(testRuntime().setDevice("iphone4s-ios8"));
+        AppTest::SetUp();
+        shell::registerShellScenes(app->services());
+        registerScenes(app->services());
+        engine::files::write(engine::files::documentsPath("guide"), "true");
+        app->start();
+        step(3100);
+        step(1200);
+    }
+    void TearDown() override {
+        app.reset();
+        testRuntime().reset();
+        testRuntime().setDevice("iphone6");
+    }
+    double barAlpha() { return app->tabBar().bar()->alpha(); }
+};
+
+}  // namespace
+
+TEST_F(OlderIOSPopupTest, ClosingThePopupOverATabScreenGivesTheTabBarBack) {
+    ASSERT_TRUE(app->alerts().olderIOS());
+    ASSERT_EQ(app->navigator().getCurrentSceneName(), "home");
+    ASSERT_EQ(barAlpha(), 1);
+
+    app->navigator().handleBackKey();  // the close question
+    step(500);
+    ASSERT_EQ(engine::scenes().overlayName(), "popup");
+    EXPECT_EQ(barAlpha(), 0) << "the popup covers the bar";
+    auto cancel = find("button", "取消");
+    ASSERT_EQ(cancel.size(), 1u);
+    tapCentre(cancel[0]);
+    step(600);
+    EXPECT_EQ(engine::scenes().overlayName(), "");
+    EXPECT_EQ(barAlpha(), 1) << "home's tab bar is back";
+    EXPECT_TRUE(app->tabBar().shown());
+
+    // A popup whose button moves on to a screen without the bar leaves the
+    // bar to that screen.
+    app->alerts().showAlert("注意", "消息", {[this] { app->navigator().forwardTo("listLawyer"); }}, {},
+                            std::vector<std::string>{"确认"});
+    step(500);
+    auto ok = find("button", "确认");
+    ASSERT_EQ(ok.size(), 1u);
+    tapCentre(ok[0]);
+    step(50);
+    EXPECT_EQ(barAlpha(), 0) << "nothing shows the bar while the list slides in";
+    step(1200);
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
+}
