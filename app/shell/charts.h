@@ -35,22 +35,22 @@ struct PieChartData {
 
 // What the case report list needs besides the tapped row.
 struct ReportParams {
-    nlohmann::json id;  // the profiled entity's id (text or number)
-    std::string baseType;
-    std::optional<std::string> relType;
-    std::string name;  // the entity name when the section was built
+    nlohmann::json id{};  // the profiled entity's id (text or number)
+    std::string baseType{};
+    std::optional<std::string> relType{};
+    std::string name{};  // the entity name when the section was built
     // The entity name as known at the tap. Used when `name` was still empty:
     // the statistics can arrive before the information that names the entity.
-    std::function<std::string()> currentName;
+    std::function<std::string()> currentName{};
 };
 
 // One statistics section. The profiles give either `bar` or `pie`.
 struct ChartContent {
-    std::string title;
-    std::optional<BarChartData> bar;
-    std::optional<PieChartData> pie;
-    std::optional<nlohmann::json> list;  // ranked rows as the service sends them
-    std::optional<ReportParams> reportParams;
+    std::string title{};
+    std::optional<BarChartData> bar{};
+    std::optional<PieChartData> pie{};
+    std::optional<nlohmann::json> list{};  // ranked rows as the service sends them
+    std::optional<ReportParams> reportParams{};
 };
 
 // ---- colours (shell/style.h) ---------------------------------------------------

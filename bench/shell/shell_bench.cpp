@@ -65,7 +65,7 @@ void SlideTransitionFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (frame == 0) {
             engine::scenes().gotoScene(toGuide ? "guide1" : "home",
-                                       {.effect = toGuide ? "slideLeft" : "slideRight", .time = 500});
+                                       {.effect = toGuide ? "slideLeft" : "slideRight", .time = 500, .params = nullptr});
             toGuide = !toGuide;
         }
         rt->step(1000.0 / 30);

@@ -61,7 +61,7 @@ void ListReportScene::onCreate(const engine::Params&) {
     filter->setLabel("过滤");
     filter->onTap([this] { svc_.panelSlide.moveFilterPanel(viewPtr()); });
 
-    heading_ = engine::Text::make(viewPtr(), {.font = engine::Font::regular(style::kBodyText), .width = W - 20});
+    heading_ = engine::Text::make(viewPtr(), {.text = {}, .font = engine::Font::regular(style::kBodyText), .width = W - 20});
     heading_->setAnchor(0, 0);
     heading_->setPosition(10, top + 30 + 10);
     resultTitle_ = engine::Text::make(viewPtr(), {.text = zeroTitle(), .font = engine::Font::regular(style::kBodyText),

@@ -84,6 +84,7 @@ void MoreScene::buildPage() {
         .left = 0, .top = listTop, .width = W, .height = H - 5 - listTop,
         .onRowRender = [this](const engine::RowRenderEvent& e) { renderRow(e); },
         .onRowTouch = [this](const engine::RowTouchEvent& e) { rowTouched(e); },
+        .listener = {},
     });
 }
 

@@ -201,7 +201,8 @@ void ProfileScene::onCreate(const engine::Params&) {
     shell::addBackButton(view(), 5, top, svc_.navigator);
     const double scrollTop = top + 30 + 5;
     scroll_ = engine::ScrollView::make(viewPtr(), {.left = 0, .top = scrollTop, .width = d.contentWidth,
-                                                   .height = d.contentHeight - scrollTop, .hideBackground = true});
+                                                   .height = d.contentHeight - scrollTop, .hideBackground = true,
+                                                   .listener = {}});
     buildHeader();
     buildStrip();
     layoutHeader();
@@ -226,12 +227,13 @@ void ProfileScene::buildHeader() {
             if (text && !text->empty()) engine::openURL("nemo-office://makecall/" + *text);
         });
     }
-    nameLine_ = engine::Text::make(&content, {.font = engine::Font::boldFont(style::kNameText), .width = kind_.wrapName ? W - 20 : 0,
-                                              .align = engine::Align::Center});
+    nameLine_ = engine::Text::make(&content, {.text = {}, .font = engine::Font::boldFont(style::kNameText),
+                                              .width = kind_.wrapName ? W - 20 : 0, .align = engine::Align::Center});
     nameLine_->setAnchor(0.5, 0);
     nameLine_->setX(W / 2);
     for (const auto& line : kind_.subLines) {
-        auto t = engine::Text::make(&content, {.font = engine::Font::regular(style::kCaptionText), .color = style::kHeaderGrey});
+        auto t = engine::Text::make(&content, {.text = {}, .font = engine::Font::regular(style::kCaptionText),
+                                               .color = style::kHeaderGrey});
         t->setAnchor(0.5, 0);
         t->setX(W / 2);
         std::weak_ptr<engine::Text> weak = t;

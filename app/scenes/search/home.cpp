@@ -53,7 +53,7 @@ void HomeScene::onCreate(const engine::Params&) {
     shell::setSceneBg(view());
     const double scrollH = H - style::kTabBarHeight - top;
     scroll_ = engine::ScrollView::make(viewPtr(), {.left = 0, .top = top, .width = W, .height = scrollH,
-                                                   .isBounceEnabled = false});
+                                                   .isBounceEnabled = false, .listener = {}});
     double logoTop = top > 0 ? 0 : 10;
     if (scrollH > blockHeight) logoTop = (scrollH - blockHeight) / 2;
     auto& content = scroll_->content();

@@ -73,7 +73,9 @@ TEST_F(AppTest, PieChartDrawsOnlyPositiveSlicesAndWritesItsMask) {
     EXPECT_EQ(pie->numChildren(), 1);  // the 0 % value is dropped
     EXPECT_EQ(pie->child(0)->kind(), "polygon");
     EXPECT_TRUE(engine::waitForCaptures());
-    if (engine::device().pixelWidth != 834) EXPECT_TRUE(engine::files::exists(mask));
+    if (engine::device().pixelWidth != 834) {
+        EXPECT_TRUE(engine::files::exists(mask));
+    }
     pie->removeSelf();
 }
 

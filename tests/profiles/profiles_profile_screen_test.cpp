@@ -244,8 +244,9 @@ TEST_F(ProfileTest, ShowWithoutIdOrNameResetsToTheKindsValuesAndRequestsNothing)
         for (std::size_t i = 0; i < p->kind().subLines.size(); ++i) EXPECT_EQ(p->subLine(i).text(), "");
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             EXPECT_EQ(p->figure(i).value->text(), c.values[i]) << c.scene << i;
-            if (p->figure(i).unit)
+            if (p->figure(i).unit) {
                 EXPECT_NEAR(p->figure(i).unit->contentBounds().xMin, p->figure(i).value->contentBounds().xMax, 0.5);
+            }
         }
         EXPECT_FALSE(p->entityId());
         EXPECT_EQ(p->entityName(), "");

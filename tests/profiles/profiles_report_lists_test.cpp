@@ -202,7 +202,7 @@ TEST_F(ListsTest, HeldListKeepsRowsTitleAndPage) {
     open("home", json::object());
     params->set("hold", true);
     app->navigator().history().push_back({"listReport", params});
-    engine::scenes().gotoScene("listReport", {.params = params});
+    engine::scenes().gotoScene("listReport", {.effect = {}, .params = params});
     settle();
     EXPECT_EQ(reports()->list().numRows(), 10);
     EXPECT_EQ(reports()->resultTitle().text(), "共20份裁判文书");
