@@ -85,6 +85,10 @@ public:
     // Puts a text into a field as the app (not the user) does: no editing
     // reaction, no suggestion request.
     void putText(engine::TextField& field, const std::string& text);
+    // Whether the suggestion panel is up inside `group`.
+    bool panelShownIn(const engine::Group& group) const {
+        return autocompletePanel && autocompletePanel->parent() == &group;
+    }
 
     // ---- keyboard and panel state ----
     bool keyboardEnable = false;     // a field is being edited

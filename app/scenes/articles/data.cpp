@@ -5,13 +5,7 @@
 
 #include <algorithm>
 
-#include "shell/alerts.h"
-#include "shell/apiClient.h"
 #include "shell/environment.h"
-#include "shell/inputs.h"
-#include "shell/navigator.h"
-#include "shell/panelSlide.h"
-#include "shell/screenKit.h"
 #include "shell/style.h"
 #include "shell/tabBar.h"
 

@@ -2,13 +2,8 @@
 
 #include <engine/platform.h>
 
-#include "shell/alerts.h"
-#include "shell/apiClient.h"
 #include "shell/environment.h"
-#include "shell/inputs.h"
 #include "shell/navigator.h"
-#include "shell/panelSlide.h"
-#include "shell/screenKit.h"
 #include "shell/style.h"
 #include "shell/tabBar.h"
 
@@ -66,7 +61,6 @@ void GuideScene::swipe(int direction) {
 }
 
 void GuideScene::finish() {
-    svc_.navigator.history().clear();
     engine::files::write(svc_.env.guidePath, "true");
-    svc_.navigator.forwardTo("home", nullptr, {.isSaveHistory = true, .time = 300});
+    svc_.navigator.forwardTo("home", nullptr, {.isClear = true, .time = 300});
 }

@@ -6,7 +6,6 @@
 #include "shell/alerts.h"
 #include "shell/apiClient.h"
 #include "shell/environment.h"
-#include "shell/inputs.h"
 #include "shell/navigator.h"
 #include "shell/panelSlide.h"
 #include "shell/screenKit.h"

@@ -1,10 +1,9 @@
 #include "scenes/search/entityRow.h"
 
-#include "shell/style.h"
-
 #include <algorithm>
 
 #include "shell/answer.h"
+#include "shell/style.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "scenes/search/filterPanel.h"
 
-#include "shell/style.h"
-
 #include <engine/platform.h>
 
 #include <algorithm>
+#include "shell/style.h"
 
 namespace filterPanel {
 

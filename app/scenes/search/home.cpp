@@ -3,13 +3,9 @@
 #include <engine/platform.h>
 
 #include "scenes/search/listMembers.h"
-#include "shell/alerts.h"
 #include "shell/entityKinds.h"
-#include "shell/apiClient.h"
 #include "shell/environment.h"
-#include "shell/inputs.h"
 #include "shell/navigator.h"
-#include "shell/panelSlide.h"
 #include "shell/screenKit.h"
 #include "shell/style.h"
 #include "shell/tabBar.h"

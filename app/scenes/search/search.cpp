@@ -3,13 +3,7 @@
 #include <engine/native.h>
 #include <engine/platform.h>
 
-#include "shell/alerts.h"
-#include "shell/apiClient.h"
 #include "shell/environment.h"
-#include "shell/inputs.h"
-#include "shell/navigator.h"
-#include "shell/panelSlide.h"
-#include "shell/screenKit.h"
 #include "shell/style.h"
 #include "shell/tabBar.h"
 #include "scenes/search/home.h"
@@ -157,7 +151,7 @@ void SearchScene::close() {
 void SearchScene::beforeHide() {
     auto& inputs = svc_.inputs;
     // The panel lives in this overlay; whatever closes it takes the panel along.
-    if (inputs.autocompletePanel && inputs.autocompletePanel->parent() == &view()) inputs.setAutocomplete(false);
+    if (inputs.panelShownIn(view())) inputs.setAutocomplete(false);
     inputs.removeInput({input_});
     searchButton_->setVisible(false);
 }
