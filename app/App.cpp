@@ -6,75 +6,49 @@
 #include <engine/scenes.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "shell/helpers.h"
-#include "shell/inputs.h"
 #include "shell/service.h"
 
 App::App() : App(Options{}) {}
 
-App::App(const Options& options) {
-    std::string origin = options.origin;
-    while (!origin.empty() && origin.back() == '/') origin.pop_back();
-    if (!shell::originAllowed(origin)) {
-        throw std::invalid_argument("service origin \"" + options.origin +
-                                    "\" refused: use https, or plain http only to a loopback host "
-                                    "(127.0.0.0/8, localhost, [::1]); sign-in sends the password in the query");
-    }
-    memberApiUrl = origin + "/member";
-    serverUrl = origin + "/";
-    serverApiUrl = origin + "/rest";
-    debugable = options.debugable;
-    guidePages = 4;
+App::App(const Options& options)
+    : env_(shell::Environment::forOrigin(options.origin, options.debugable)),
+      api_(env_, alerts_),
+      inputs_(env_, api_),
+      panelSlide_(tabBar_),
+      navigator_(env_, tabBar_, inputs_, api_, session_, alerts_),
+      captcha_(env_, api_),
+      services_{env_, navigator_, api_, alerts_, tabBar_, inputs_, panelSlide_, session_, captcha_} {
     // Web views follow the service's own pages only (and the app's page files).
-    engine::setWebAllowedPrefixes({serverUrl});
-    inputs_ = std::make_unique<shell::Inputs>(*this);
+    engine::setWebAllowedPrefixes({env_.serverUrl});
+    // The popup takes the caller's native fields down while it covers them.
+    alerts_.coveredFields() = {
+        .takeDown = [this](const std::any& info) { inputs_.removeInput(shell::inputListOf(info)); },
+        .putBack = [this](const std::any& info) { inputs_.reCreateInput(shell::inputListOf(info)); },
+    };
 }
 
 App::~App() = default;
 
 void App::start() {
-    const auto& d = engine::device();
-    isAndroid = d.platformName == "Android";
-
+    env_.readDevice();
     // The display's default background is the runtime's (config::background).
-    if (isAndroid) {
+    if (env_.isAndroid) {
         engine::registerForPushNotifications({config::androidSenderId});
     } else {
         engine::registerForPushNotifications(
             std::vector<std::string>(config::iosNotificationKinds.begin(), config::iosNotificationKinds.end()));
     }
+    env_.readDocuments();
+    session_.load();
+    api_.reset();
+    navigator_.history().clear();
 
-    guidePath = engine::files::documentsPath("guide");
-    isGuide.reset();
-    if (engine::files::exists(guidePath)) isGuide = engine::files::read(guidePath);
-
-    keywordPath = engine::files::documentsPath("keyword");
-    accessToken = engine::secureStore().get("token");
-
-    jsonFilePath = engine::files::documentsPath("json");
-    networkLatch_ = {};
-    history.clear();
-    tabButtons.clear();
-    pageSize = 10;
-
-    statusBarHeight = d.statusBarHeight;
-    if (isAndroid) {
-        engine::setStatusBarHidden(true);
-        statusBarHeight = 0;
-    }
-    keyboardHeight = 256;
-    if (isAndroid) keyboardHeight = 270;
-    if (d.model == "iPad") keyboardHeight = 270;
-
-    headers.clear();
-    headersCookie.clear();
-
-    auto alive = weak();
+    std::weak_ptr<char> alive = alive_;
     engine::onKey([this, alive](const std::string& key, const std::string& phase) {
         if (alive.expired() || key != "back") return false;  // other keys stay with the platform
-        if (phase == "down") handleBackKey();
+        if (phase == "down") navigator_.handleBackKey();
         return true;
     });
     // Notifications and application events take no action: the device token
@@ -82,7 +56,17 @@ void App::start() {
     engine::onNotification([](const engine::Notification&) {});
     engine::onSystemEvent([](const std::string&) {});
 
-    // Launch cover: fills the screen, overflow cut off, above every screen.
+    showLaunchCover();
+    tabBar_.build(tabDefinitions());
+
+    engine::timer(3000, [this, alive] {
+        if (!alive.expired()) startApp();
+    });
+}
+
+// Fills the screen, overflow cut off, above every screen.
+void App::showLaunchCover() {
+    const auto& d = engine::device();
     const std::string file = shell::launchImageFor(d.pixelWidth, d.pixelHeight);
     const auto natural = engine::imageSize(file).value_or(engine::Size{d.contentWidth, d.contentHeight});
     launchCover_ = engine::Image::make(nullptr, {.file = file, .x = d.contentWidth / 2, .y = d.contentHeight / 2,
@@ -90,13 +74,16 @@ void App::start() {
     const double s = std::max(d.contentWidth / natural.width, d.contentHeight / natural.height);
     launchCover_->setScale(s, s);
     launchCover_->setName("launchCover");
+}
 
-    auto tab = [this](const char* scene) {
-        return [this, scene] { forwardTo(scene, nullptr, "fade", false, false, 300); };
+std::vector<shell::TabDefinition> App::tabDefinitions() {
+    const shell::ForwardOptions tabMove{.effect = "fade", .time = 300};
+    auto tab = [this, tabMove](const char* scene) {
+        return [this, tabMove, scene] { navigator_.forwardTo(scene, nullptr, tabMove); };
     };
     auto def = [](const char* id, const char* label, const char* scene, const char* icon,
                   std::function<void()> onPress) {
-        TabDefinition d;
+        shell::TabDefinition d;
         d.button.id = id;
         d.button.label = label;
         d.button.defaultFile = std::string("assets/tabbar_") + icon + ".png";
@@ -105,24 +92,21 @@ void App::start() {
         d.scene = scene;
         return d;
     };
-    tabButtons.clear();
-    tabButtons.push_back(def("search", "搜索", "home", "search", tab("home")));
-    tabButtons.push_back(def("read", "观点", "listRecommend", "read", tab("listRecommend")));
+    std::vector<shell::TabDefinition> tabs;
+    tabs.push_back(def("search", "搜索", "home", "search", tab("home")));
+    tabs.push_back(def("read", "观点", "listRecommend", "read", tab("listRecommend")));
     // A fresh table at each press: the reports screen may change its own.
-    tabButtons.push_back(def("data", "报告", "data", "report", [this] {
-        forwardTo("data", engine::Table::make({{"url", serverUrl + service::web::reportsPage}}), "fade", false, false,
-                  300);
+    tabs.push_back(def("data", "报告", "data", "report", [this, tabMove] {
+        navigator_.forwardTo("data", engine::Table::make({{"url", env_.serverUrl + service::web::reportsPage}}),
+                             tabMove);
     }));
-    tabButtons.push_back(def("account", "我", "account", "account", [this] { openAccount(); }));
-    buildTabBar();
-
-    engine::timer(3000, [this, alive] {
-        if (!alive.expired()) startApp();
-    });
+    tabs.push_back(def("account", "我", "account", "account", [this] { navigator_.openAccount(); }));
+    return tabs;
 }
 
 void App::startApp() {
     if (launchCover_) launchCover_->removeSelf();
     launchCover_.reset();
-    forwardTo(isGuide == std::optional<std::string>("true") ? "home" : "guide1", nullptr, "fade");
+    navigator_.forwardTo(env_.isGuide == std::optional<std::string>("true") ? "home" : "guide1", nullptr,
+                         {.effect = "fade"});
 }

@@ -1,5 +1,6 @@
-// Settings fixed at build time: the content area, frame rate, image suffixes,
-// notification kinds and the service origin the three base addresses come from.
+// Settings fixed at build time: the frame rate, the notification kinds, the
+// display's background and the service origin the three base addresses come
+// from.
 #pragma once
 #include <engine/types.h>
 
@@ -14,17 +15,7 @@
 
 namespace config {
 
-// Nominal content area; the actual one follows the device (adaptive scaling).
-inline constexpr double contentWidth = 320;
-inline constexpr double contentHeight = 480;
-inline constexpr const char* scale = "adaptive";
 inline constexpr int fps = 30;
-
-struct ImageSuffix {
-    const char* suffix;
-    double minContentScale;
-};
-inline constexpr std::array<ImageSuffix, 2> imageSuffixes{{{"@2x", 2.0}, {"@3x", 3.0}}};
 
 // Notification kinds asked for on iOS; Android registers with the push
 // sender's project number instead.

@@ -58,6 +58,26 @@ bool parse(int argc, char** argv, Arguments& a) {
     return true;
 }
 
+// Start-up as in the product, up to the first drawn frame of the launch
+// cover; the figure is read by the start-up benchmark.
+[[noreturn]] void probeFirstFrame(int argc, char** argv, const Arguments& args) {
+    engine::RuntimeOptions probe;
+    probe.device = args.device;
+    probe.headless = true;
+    probe.steppedClock = true;
+    probe.memoryKeychain = true;
+    probe.background = config::background;
+    engine::Runtime runtime(argc, argv, probe);
+    App app(App::Options{args.origin.empty() ? config::defaultOrigin : args.origin, false});
+    shell::registerShellScenes(app.services());
+    registerScenes(app.services());
+    app.start();
+    runtime.drawFrame();
+    std::fputs("first-frame\n", stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,25 +104,7 @@ int main(int argc, char** argv) {
         monkey.documentsDir = args.documents;
     }
     const bool flow = !args.flow.empty() || monkeyRun;
-    if (args.probeFirstFrame) {
-        // Start-up as in the product, up to the first drawn frame of the
-        // launch cover; the figure is read by the start-up benchmark.
-        engine::RuntimeOptions probe;
-        probe.device = args.device;
-        probe.headless = true;
-        probe.steppedClock = true;
-        probe.memoryKeychain = true;
-        probe.background = config::background;
-        engine::Runtime runtime(argc, argv, probe);
-        App app(App::Options{args.origin.empty() ? config::defaultOrigin : args.origin, false});
-        registerShellScenes(app);
-        registerScenes(app);
-        app.start();
-        runtime.drawFrame();
-        std::fputs("first-frame\n", stdout);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
+    if (args.probeFirstFrame) probeFirstFrame(argc, argv, args);
     engine::RuntimeOptions options;
     options.device = args.device;
     options.headless = flow;
@@ -135,8 +137,8 @@ int main(int argc, char** argv) {
             refused = e.what();
             return;
         }
-        registerShellScenes(*app);
-        registerScenes(*app);
+        shell::registerShellScenes(app->services());
+        registerScenes(app->services());
         app->start();
     };
     if (flow) {

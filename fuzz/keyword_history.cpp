@@ -13,6 +13,7 @@
 
 #include "check.h"
 #include "scenes/search/keywordHistory.h"
+#include "shell/entityKinds.h"
 
 using nlohmann::json;
 
@@ -21,8 +22,9 @@ namespace {
 std::string show(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 void checkShape(const json& h) {
-    FUZZ_CHECK(h.is_object() && h.size() == std::size(keywordHistory::kCategories), "history %s", show(h).c_str());
-    for (const char* key : keywordHistory::kCategories) {
+    FUZZ_CHECK(h.is_object() && h.size() == shell::kEntityKinds.size(), "history %s", show(h).c_str());
+    for (const auto& kind : shell::kEntityKinds) {
+        const char* key = kind.key;
         const auto it = h.find(key);
         FUZZ_CHECK(it != h.end() && it->is_array(), "%s missing in %s", key, show(h).c_str());
         for (const auto& v : *it) FUZZ_CHECK(v.is_string(), "%s holds %s", key, show(v).c_str());
@@ -43,7 +45,7 @@ bool validUtf8(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const char* category = keywordHistory::kCategories[data[0] % std::size(keywordHistory::kCategories)];
+    const char* category = shell::kEntityKinds[data[0] % shell::kEntityKinds.size()].key;
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t newline = rest.find('\n');
     const std::string keyword = rest.substr(0, newline);
@@ -64,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(list.size() <= keywordHistory::kMaxKeywords, "%zu kept", list.size());
     FUZZ_CHECK(!list.empty() && list[0] == keyword, "not first: %s", show(list).c_str());
     FUZZ_CHECK(std::count(list.begin(), list.end(), json(keyword)) == 1, "twice: %s", show(list).c_str());
-    for (const char* other : keywordHistory::kCategories)
-        if (std::string(other) != category) FUZZ_CHECK(history[other] == before[other], "%s changed", other);
+    for (const auto& kind : shell::kEntityKinds)
+        if (std::string(kind.key) != category)
+            FUZZ_CHECK(history[kind.key] == before[kind.key], "%s changed", kind.key);
 
     const json reread = keywordHistory::read(history.dump(), json());
     FUZZ_CHECK(reread == history, "wrote %s, read %s", show(history).c_str(), show(reread).c_str());

@@ -47,8 +47,8 @@ bool plainKey(const std::string& key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    checkParsed(App::parseQueryString(text));
-    checkParsed(App::parseQueryString("http://127.0.0.1/a?" + text));
+    checkParsed(shell::parseQueryString(text));
+    checkParsed(shell::parseQueryString("http://127.0.0.1/a?" + text));
     (void)shell::maskAddress(text);
 
     FuzzedDataProvider in(data, size);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string query = shell::buildQuery(params);
     FUZZ_CHECK(!query.empty() && query[0] == '?', "query '%s'", query.c_str());
-    const json back = App::parseQueryString("/rest/search" + query);
+    const json back = shell::parseQueryString("/rest/search" + query);
     checkParsed(back);
 
     // A list sends one item per element; the last non-empty one is read back.

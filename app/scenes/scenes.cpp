@@ -2,7 +2,7 @@
 
 #include <engine/scenes.h>
 
-#include "App.h"
+#include "shell/environment.h"
 #include "scenes/articles/data.h"
 #include "scenes/articles/guide.h"
 #include "scenes/profiles/listReport.h"
@@ -13,16 +13,16 @@
 #include "scenes/search/listMembers.h"
 #include "scenes/search/search.h"
 
-void registerScenes(App& app) {
+void registerScenes(const shell::Services& services) {
     auto& m = engine::scenes();
-    m.add("home", [&app] { return std::make_unique<HomeScene>(app); });
-    m.add("search", [&app] { return std::make_unique<SearchScene>(app); });
+    m.add("home", [services] { return std::make_unique<HomeScene>(services); });
+    m.add("search", [services] { return std::make_unique<SearchScene>(services); });
     for (const auto& member : listMembers())
-        m.add(member.scene, [&app, &member] { return std::make_unique<EntityListScene>(app, member); });
-    for (int page = 1; page <= app.guidePages; ++page)
-        m.add("guide" + std::to_string(page), [&app, page] { return std::make_unique<GuideScene>(app, page); });
-    m.add("data", [&app] { return std::make_unique<DataScene>(app); });
-    profiles::registerProfileScenes(app);
-    m.add("more", [&app] { return std::make_unique<profiles::MoreScene>(app); });
-    m.add("listReport", [&app] { return std::make_unique<profiles::ListReportScene>(app); });
+        m.add(member.scene, [services, &member] { return std::make_unique<EntityListScene>(services, member); });
+    for (int page = 1; page <= services.env.guidePages; ++page)
+        m.add("guide" + std::to_string(page), [services, page] { return std::make_unique<GuideScene>(services, page); });
+    m.add("data", [services] { return std::make_unique<DataScene>(services); });
+    profiles::registerProfileScenes(services);
+    m.add("more", [services] { return std::make_unique<profiles::MoreScene>(services); });
+    m.add("listReport", [services] { return std::make_unique<profiles::ListReportScene>(services); });
 }

@@ -1,6 +1,6 @@
 // Every screen of the app, registered by name with the scene manager.
 #pragma once
 
-class App;
+#include "shell/services.h"
 
-void registerScenes(App& app);
+void registerScenes(const shell::Services& services);

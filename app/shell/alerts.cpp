@@ -6,7 +6,6 @@
 
 #include <charconv>
 
-#include "App.h"
 
 namespace shell {
 
@@ -40,57 +39,53 @@ bool isOlderIOS(const std::string& platformName, const std::string& platformVers
     return platformName == "iPhone OS" && majorVersion(platformVersion) < 9;
 }
 
-}  // namespace shell
-
-// ---- App members ---------------------------------------------------------
-
-bool App::olderIOS() const {
+bool Alerts::olderIOS() const {
     const auto& d = engine::device();
-    return shell::isOlderIOS(d.platformName, d.platformVersion);
+    return isOlderIOS(d.platformName, d.platformVersion);
 }
 
-void App::showMessage(const nlohmann::json& result, const std::string& defaultMessage,
-                      std::optional<std::string> defaultTitle, std::function<void()> callback, std::any inputInfo) {
-    const std::string message = shell::messageText(result, defaultMessage);
+void Alerts::showNative(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                        std::function<void(int)> pressed) {
+    if (nowAlert_) engine::cancelAlert(*nowAlert_);
+    std::weak_ptr<char> alive = alive_;
+    auto id = std::make_shared<engine::AlertId>(0);
+    *id = engine::showAlert(title, message, buttons, [this, alive, id, pressed = std::move(pressed)](int index) {
+        if (alive.expired()) return;
+        if (nowAlert_ == *id) nowAlert_.reset();
+        pressed(index);
+    });
+    nowAlert_ = *id;
+}
+
+void Alerts::showMessage(const nlohmann::json& result, const std::string& defaultMessage,
+                         std::optional<std::string> defaultTitle, std::function<void()> callback, std::any inputInfo) {
+    const std::string message = messageText(result, defaultMessage);
     const std::string title = defaultTitle.value_or("Message");
     if (olderIOS()) {
         showAlert(title, message, PopupCallbacks{callback}, std::move(inputInfo), std::vector<std::string>{"确认"});
         return;
     }
-    if (nowAlert) engine::cancelAlert(*nowAlert);
-    auto alive = weak();
-    auto id = std::make_shared<engine::AlertId>(0);
-    *id = engine::showAlert(title, message, {"确认"}, [this, alive, id, callback](int) {
-        if (alive.expired()) return;
-        if (nowAlert == *id) nowAlert.reset();
+    showNative(title, message, {"确认"}, [callback](int) {
         if (callback) callback();
     });
-    nowAlert = *id;
 }
 
-void App::showConfirm(const std::string& title, const std::string& message, std::function<void()> determineCallback,
-                      std::function<void()> cancelCallback, std::vector<std::string> buttons, std::any inputInfo) {
+void Alerts::showConfirm(const std::string& title, const std::string& message, std::function<void()> determineCallback,
+                         std::function<void()> cancelCallback, std::vector<std::string> buttons, std::any inputInfo) {
     if (buttons.empty()) buttons = {"确认", "取消"};
     if (olderIOS()) {
         showAlert(title, message, PopupCallbacks{determineCallback, cancelCallback}, std::move(inputInfo),
                   std::move(buttons));
         return;
     }
-    if (nowAlert) engine::cancelAlert(*nowAlert);
-    auto alive = weak();
-    auto id = std::make_shared<engine::AlertId>(0);
-    *id = engine::showAlert(title, message, buttons,
-                            [this, alive, id, determineCallback, cancelCallback](int index) {
-                                if (alive.expired()) return;
-                                if (nowAlert == *id) nowAlert.reset();
-                                if (index == 0 && determineCallback) determineCallback();
-                                if (index == 1 && cancelCallback) cancelCallback();
-                            });
-    nowAlert = *id;
+    showNative(title, message, buttons, [determineCallback, cancelCallback](int index) {
+        if (index == 0 && determineCallback) determineCallback();
+        if (index == 1 && cancelCallback) cancelCallback();
+    });
 }
 
-void App::showAlert(const std::string& messageTitle, const std::string& errorMessage, PopupCallbacks callback,
-                    std::any inputInfo, std::optional<std::vector<std::string>> buttons) {
+void Alerts::showAlert(const std::string& messageTitle, const std::string& errorMessage, PopupCallbacks callback,
+                       std::any inputInfo, std::optional<std::vector<std::string>> buttons) {
     auto params = engine::Table::make({{"title", messageTitle}, {"message", errorMessage}});
     if (buttons) params->set("buttons", *buttons);
     params->setRef("callback", std::move(callback));
@@ -102,3 +97,5 @@ void App::showAlert(const std::string& messageTitle, const std::string& errorMes
     options.isModal = true;
     engine::scenes().showOverlay("popup", std::move(options));
 }
+
+}  // namespace shell

@@ -1,7 +1,6 @@
 #include "shell/api.h"
 #include "shell/answer.h"
 
-#include <engine/clock.h>
 #include <engine/native.h>
 #include <engine/platform.h>
 
@@ -10,8 +9,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "App.h"
-#include "shell/service.h"
 
 namespace shell {
 
@@ -335,132 +332,3 @@ std::string responseDebugText(const AnswerDebug& a) {
 void writeDebug(const std::string& text) { std::cerr << text << std::endl; }
 
 }  // namespace shell
-
-// ---- App members ---------------------------------------------------------
-
-using nlohmann::json;
-
-bool App::isNetworkError() const { return networkLatch_.on(engine::now()); }
-
-std::string App::getCookies(bool isJsessionidToLowerCase, bool isEncode) const {
-    return shell::cookieHeader(headersCookie, isJsessionidToLowerCase, isEncode);
-}
-
-const shell::HeaderMap& App::getHeaders() {
-    std::string cookies = getCookies();
-    if (cookies.empty()) {
-        headers.erase("Cookie");
-    } else {
-        headers["Cookie"] = cookies;
-    }
-    return headers;
-}
-
-std::string App::printParams(const json& params, bool disableOutput) const {
-    std::string text = shell::formatParams(params);
-    if (!disableOutput) debugLog(text);
-    return text;
-}
-
-void App::debugLog(const std::string& text) const {
-    if (debugable) shell::writeDebug(text);
-}
-
-void App::reportTransportFailure(const json& record, const ErrorHandler& errorHandler) {
-    if (!networkLatch_.admit(engine::now())) return;  // inside the window: dropped with its handler
-    if (errorHandler) {
-        errorHandler(record, std::nullopt);
-    } else {
-        showMessage(json(), "连线发生异常", std::string("错误"));
-    }
-}
-
-void App::showCallFailure(const json& result, std::optional<int> status) {
-    if (!status) {
-        showMessage(json(), "连线发生异常", std::string("错误"));
-        return;
-    }
-    showMessage(shell::serverMessage(result), "发生错误", std::string("错误"));
-}
-
-void App::deliverAnswer(const json& result, int status, const Callback& callBack, const ErrorHandler& errorHandler) {
-    // Handlers read answers through the non-throwing accessors of
-    // shell/answer.h; this is the last line should one still meet a value it
-    // cannot take: the screen stays as it is and the user hears of it.
-    try {
-        if (status == 200) {
-            if (callBack) callBack(result);
-        } else if (errorHandler) {
-            errorHandler(result, status);
-        }
-    } catch (const std::exception& e) {
-        ++handlerFaults_;
-        debugLog(std::string("answer handler failed: ") + e.what());
-        showMessage(json(), "发生错误", std::string("错误"));
-    }
-}
-
-void App::callApi(const std::string& api, const std::string& method, const json* params, Callback callBack,
-                  ErrorHandler errorHandler, bool hideActivityIndicator, double timeout) {
-    const bool indicator = !hideActivityIndicator;
-
-    engine::HttpRequest request;
-    request.method = method;
-    request.url = shell::requestAddress(api, serverApiUrl);
-    request.headers = getHeaders();
-    request.followRedirects = true;
-    request.timeoutSeconds = timeout > 0 ? timeout : 7;
-    if (shell::sendsJsonBody(method, api)) {
-        // The body travels from memory with its own request: no staging file
-        // (it would keep passwords in clear), and two quick requests cannot
-        // pick up each other's body.
-        request.body = params ? params->dump(-1, ' ', false, json::error_handler_t::replace) : std::string("null");
-        request.headers["content-type"] = "application/json";
-    } else if (params) {
-        request.url += shell::buildQuery(*params);
-    }
-
-    if (debugable) shell::writeDebug(shell::requestDebugText(request.url, method, params, request.headers));
-
-    engine::setActivityIndicator(indicator);
-
-    const bool secretBody = service::issuesToken(request.url);
-    auto alive = weak();
-    engine::http().send(request, [this, alive, indicator, secretBody, callBack = std::move(callBack),
-                                  errorHandler = std::move(errorHandler)](const engine::HttpResponse& response) {
-        if (alive.expired()) return;
-        engine::setActivityIndicator(indicator);
-
-        const std::string* contentType = shell::findHeader(response.headers, "Content-Type");
-        const bool isJson = contentType && contentType->find("json") != std::string::npos;
-        if (debugable) {
-            shell::AnswerDebug d{response.isError, response.errorMessage, response.status,
-                                 isJson ? "json" : "text", response.body, response.headers, secretBody};
-            shell::writeDebug(shell::responseDebugText(d));
-        }
-
-        if (response.isError) {
-            reportTransportFailure(json{{"transportError", response.errorMessage}}, errorHandler);
-        } else {
-            if (const std::string* setCookie = shell::findHeader(response.headers, "Set-Cookie");
-                setCookie && !setCookie->empty()) {
-                shell::applySetCookie(headersCookie, *setCookie);
-            }
-            json result = response.body;
-            if (isJson) {
-                // An answer declared as JSON that does not decode, or is too
-                // large or too deep to be a real answer, is handed on as its
-                // raw body text, like any text answer.
-                if (auto decoded = shell::decodeAnswer(response.body)) {
-                    result = std::move(*decoded);
-                    shell::applyBodyCookies(headersCookie, result);
-                }
-            }
-            deliverAnswer(result, response.status, callBack, errorHandler);
-        }
-
-        if (indicator && !alive.expired()) {
-            engine::timer(1000, [] { engine::setActivityIndicator(false); });
-        }
-    });
-}

@@ -1,6 +1,6 @@
 // Pure rules of the API client: request addresses and query strings, the
 // cookie jar and its header forms, the network-error latch and the masked
-// debug output. App::callApi (api.cpp) puts them together.
+// debug output. ApiClient::callApi (apiClient.cpp) puts them together.
 #pragma once
 #include <functional>
 #include <map>

@@ -9,7 +9,9 @@
 #include <ctime>
 #include <numbers>
 
-#include "App.h"
+#include "shell/entityKinds.h"
+#include "shell/helpers.h"
+#include "shell/style.h"
 #include "lib/drawKit.h"
 
 using nlohmann::json;
@@ -20,10 +22,6 @@ namespace {
 
 constexpr double kPieRadius = 80;
 constexpr double kGridSpan = 200;  // five steps between six grid lines
-
-const engine::Color kPalette[] = {engine::Color::rgb(0, 112, 218), engine::Color::rgb(86, 160, 231),
-                                  engine::Color::rgb(101, 169, 232), engine::Color::rgb(153, 198, 240),
-                                  engine::Color::rgb(148, 195, 239)};
 
 const char* textOf(const json& row, const char* key) {
     auto it = row.find(key);
@@ -61,10 +59,10 @@ void whiteBackground(engine::Group& g, double top, double bottom, double content
 
 void drawSeparator(engine::Group& g, double y) {
     const double W = engine::device().contentWidth;
-    engine::Line::make(&g, {.points = {{5, y}, {W - 10, y}}, .color = engine::Color::gray(0.85), .width = 1});
+    engine::Line::make(&g, {.points = {{5, y}, {W - 10, y}}, .color = style::kHairline, .width = 1});
 }
 
-engine::Color pieColor(std::size_t index) { return kPalette[index % 5]; }
+engine::Color pieColor(std::size_t index) { return style::kPiePalette[index % std::size(style::kPiePalette)]; }
 
 double setYIntRange(double yInt) {
     static constexpr double ladder[] = {2,    5,    10,   50,   100,  200,  250,   500,
@@ -99,7 +97,7 @@ std::vector<double> piePercentages(const std::vector<double>& counts, double tot
             p = remainder;
         } else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.2f", App::round(counts[i] / total * 100, 2));
+            std::snprintf(buf, sizeof buf, "%.2f", shell::round(counts[i] / total * 100, 2));
             p = std::strtod(buf, nullptr);
         }
         remainder -= p;
@@ -259,7 +257,7 @@ std::optional<ProfileLink> nameLink(const json& row) {
     const char* key = textOf(row, "key");
     if (!key) return std::nullopt;
     const std::string kind = key;
-    if (kind != "judge" && kind != "lawfirm" && kind != "corporate" && kind != "court" && kind != "lawyer")
+    if (!entityKind(kind))
         return std::nullopt;
     if (hasValue(row, "id")) return ProfileLink{kind, json{{"id", row["id"]}}};
     if (!hasValue(row, "name")) return std::nullopt;
@@ -324,15 +322,15 @@ double drawBars(double viewTop, engine::Group& g, const BarChartData& bar, doubl
     const double top = viewTop, bottom = top + kGridSpan;
     for (int i = 1; i <= 6; ++i) {
         const double y = top + 40.0 * (i - 1);
-        engine::Line::make(&g, {.points = {{l.axisX, y}, {W - 10, y}}, .color = kGridGrey, .width = 1});
+        engine::Line::make(&g, {.points = {{l.axisX, y}, {W - 10, y}}, .color = style::kGridGrey, .width = 1});
         auto label = engine::Text::make(&g, {.text = numberText(l.step * (6 - i)), .font = axisFont,
-                                             .color = kChartGrey});
+                                             .color = style::kChartGrey});
         label->setPosition(10 + probe.width / 2, y);
     }
-    engine::Line::make(&g, {.points = {{l.axisX, top}, {l.axisX, bottom}}, .color = kGridGrey, .width = 1});
+    engine::Line::make(&g, {.points = {{l.axisX, top}, {l.axisX, bottom}}, .color = style::kGridGrey, .width = 1});
     for (std::size_t i = 0; i < bar.data.size(); ++i) {
         const double x = l.centres[i];
-        auto label = engine::Text::make(&g, {.text = bar.data[i].label, .font = axisFont, .color = kChartGrey});
+        auto label = engine::Text::make(&g, {.text = bar.data[i].label, .font = axisFont, .color = style::kChartGrey});
         label->setPosition(x, bottom + probe.height / 2 + 5);
         const double h = barHeight(bar.data[i].count, l.step);
         if (h > 0) {
@@ -379,7 +377,7 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
         const engine::Color colour = pieColor(i);
         slices.values.push_back({p, colour});
         auto pct = placeText(g, percentText(p), pctFont, colour);
-        auto label = placeText(g, pie.data[i].label, labelFont, kChartGrey);
+        auto label = placeText(g, pie.data[i].label, labelFont, style::kChartGrey);
         if (const auto& tap = pie.data[i].tap) {
             pct->onTap(tap);
             label->onTap(tap);
@@ -402,7 +400,7 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
         g.insert(sectionStart, slicesGroup);  // behind the rest of the section
         slicesGroup->setPosition(c.x, c.y);
     }
-    engine::Circle::make(&g, {.x = c.x, .y = c.y, .radius = 0.75 * kPieRadius, .fill = engine::Color::gray(1)});
+    engine::Circle::make(&g, {.x = c.x, .y = c.y, .radius = 0.75 * kPieRadius, .fill = style::kWhite});
     double bottom = c.y + kPieRadius;
     if (lastPct) bottom += lastPct->height() + lastLabel->height();
     // Texts moved under the ring to stay clear of the others push the
@@ -411,8 +409,8 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
     return bottom;
 }
 
-double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& content, const json& rows,
-                const std::function<void()>& moreFun, double W) {
+double drawList(double viewTop, engine::Group& g, const ChartContent& content, const json& rows,
+                const ChartEvents& events, double W) {
     const engine::Font countFont = engine::Font::boldFont(16), nameFont = engine::Font::regular(16);
     const double countColumn = engine::measureText("88888", countFont).width;
     const std::size_t shown = rowsShown(content.title, rows.size());
@@ -420,14 +418,12 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
         const json& row = rows[i];
         if (!row.is_object()) continue;
         const double top = viewTop + 5;
-        auto count = placeText(g, valueText(field(row, "count")), countFont, kCountBlue);
+        auto count = placeText(g, valueText(field(row, "count")), countFont, style::kCountBlue);
         count->setPosition(10 + countColumn - count->width(), top);
-        underline(g, *count, kCountBlue);
-        if (content.reportParams) {
-            count->onTap([&app, report = *content.reportParams, row] {
-                const json params = reportLinkParams(report, row);
-                app.updateHistory("hold", true, std::nullopt, app.getCurrentSceneName());
-                app.forwardTo("listReport", engine::Table::make(params));
+        underline(g, *count, style::kCountBlue);
+        if (content.reportParams && events.report) {
+            count->onTap([report = *content.reportParams, row, onReport = events.report] {
+                onReport(reportLinkParams(report, row));
             });
         }
 
@@ -437,12 +433,12 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
         const double lineRoom = W - 10 - nameLeft;
         const std::string nameText = valueText(field(row, "name"));
         const double natural = engine::measureText(nameText, nameFont).width;
-        auto name = placeText(g, nameText, nameFont, kChartGrey,
+        auto name = placeText(g, nameText, nameFont, style::kChartGrey,
                               natural > lineRoom ? lineRoom : 0);
         name->setPosition(nameLeft, top);
-        underline(g, *name, kChartGrey);
-        if (auto link = nameLink(row)) {
-            name->onTap([&app, link = *link] { app.openProfileLink(link.kind, engine::Table::make(link.params)); });
+        underline(g, *name, style::kChartGrey);
+        if (auto link = nameLink(row); link && events.profileLink) {
+            name->onTap([link = *link, onLink = events.profileLink] { onLink(link); });
         }
         double bottom = name->y() + name->height();
 
@@ -454,21 +450,21 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
                 y = bottom;
                 width = lineRoom;
             }
-            auto text = placeText(g, *second, nameFont, kChartGrey, width);
+            auto text = placeText(g, *second, nameFont, style::kChartGrey, width);
             text->setPosition(left, y);
-            if (auto link = secondaryLink(row)) {
-                text->onTap([&app, link = *link] { app.openProfileLink(link.kind, engine::Table::make(link.params)); });
+            if (auto link = secondaryLink(row); link && events.profileLink) {
+                text->onTap([link = *link, onLink = events.profileLink] { onLink(link); });
             }
             bottom = std::max(bottom, text->y() + text->height());
         }
         viewTop = bottom;
     }
     if (shown == 0) return viewTop;
-    auto more = engine::Text::make(&g, {.text = "查看全部", .font = nameFont, .color = kMoreBlue});
+    auto more = engine::Text::make(&g, {.text = "查看全部", .font = nameFont, .color = style::kMoreBlue});
     more->setAnchor(0.5, 0);
     more->setPosition(W / 2, viewTop + 10);
-    underline(g, *more, kMoreBlue);
-    more->onTap([moreFun] {
+    underline(g, *more, style::kMoreBlue);
+    more->onTap([moreFun = events.more] {
         if (moreFun) moreFun();
     });
     return more->y() + more->height();
@@ -476,8 +472,7 @@ double drawList(App& app, double viewTop, engine::Group& g, const ChartContent& 
 
 }  // namespace
 
-double createChart(App& app, double viewTop, engine::Group& g, const ChartContent& content,
-                   std::function<void()> moreFun) {
+double createChart(double viewTop, engine::Group& g, const ChartContent& content, const ChartEvents& events) {
     const double W = engine::device().contentWidth;
     const int sectionStart = g.numChildren();
 
@@ -490,7 +485,7 @@ double createChart(App& app, double viewTop, engine::Group& g, const ChartConten
     if (content.bar) viewTop = drawBars(viewTop, g, *content.bar, W);
     if (content.pie) viewTop = drawPie(viewTop, g, sectionStart, *content.pie, W);
     if (content.list && content.list->is_array() && !content.list->empty())
-        viewTop = drawList(app, viewTop, g, content, *content.list, moreFun, W);
+        viewTop = drawList(viewTop, g, content, *content.list, events, W);
 
     viewTop += 10;
     whiteBackground(g, titleTop - 10, viewTop, W);
@@ -501,7 +496,7 @@ double createChartTime(double viewTop, engine::Group& g, std::optional<double> t
     const double W = engine::device().contentWidth;
     drawSeparator(g, viewTop);
     auto text = engine::Text::make(&g, {.text = statisticsTimeText(time), .font = engine::Font::regular(16),
-                                        .width = W - 10, .align = engine::Align::Center, .color = kChartGrey});
+                                        .width = W - 10, .align = engine::Align::Center, .color = style::kChartGrey});
     text->setAnchor(0.5, 0);
     text->setPosition(W / 2, viewTop + 10);
     const double top = text->y();

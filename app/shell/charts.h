@@ -13,8 +13,6 @@
 
 #include "shell/answer.h"
 
-class App;
-
 namespace shell {
 
 // One bar or one pie slice.
@@ -37,30 +35,26 @@ struct PieChartData {
 
 // What the case report list needs besides the tapped row.
 struct ReportParams {
-    nlohmann::json id;  // the profiled entity's id (text or number)
-    std::string baseType;
-    std::optional<std::string> relType;
-    std::string name;  // the entity name when the section was built
+    nlohmann::json id{};  // the profiled entity's id (text or number)
+    std::string baseType{};
+    std::optional<std::string> relType{};
+    std::string name{};  // the entity name when the section was built
     // The entity name as known at the tap. Used when `name` was still empty:
     // the statistics can arrive before the information that names the entity.
-    std::function<std::string()> currentName;
+    std::function<std::string()> currentName{};
 };
 
 // One statistics section. The profiles give either `bar` or `pie`.
 struct ChartContent {
-    std::string title;
-    std::optional<BarChartData> bar;
-    std::optional<PieChartData> pie;
-    std::optional<nlohmann::json> list;  // ranked rows as the service sends them
-    std::optional<ReportParams> reportParams;
+    std::string title{};
+    std::optional<BarChartData> bar{};
+    std::optional<PieChartData> pie{};
+    std::optional<nlohmann::json> list{};  // ranked rows as the service sends them
+    std::optional<ReportParams> reportParams{};
 };
 
-// ---- colours ----------------------------------------------------------------
+// ---- colours (shell/style.h) ---------------------------------------------------
 engine::Color pieColor(std::size_t index);  // 0-based; the five colours repeat
-inline const engine::Color kCountBlue = engine::Color::rgb(2, 112, 215);
-inline const engine::Color kMoreBlue = engine::Color::rgb(21, 126, 227);
-inline const engine::Color kChartGrey = engine::Color::rgb(102, 102, 102);
-inline const engine::Color kGridGrey = engine::Color::rgb(230, 230, 230);
 
 // ---- geometry and rules (pure) ----------------------------------------------
 
@@ -137,10 +131,18 @@ std::string statisticsTimeText(std::optional<double> timeMs);
 
 // ---- drawing ------------------------------------------------------------------
 
+// What the taps on a section report; the screen that drew it decides where
+// they lead. Unset functions make the tap do nothing.
+struct ChartEvents {
+    std::function<void()> more;                                     // the "查看全部" link
+    std::function<void(const nlohmann::json& reportParams)> report;  // a count of a ranked row
+    std::function<void(const ProfileLink& link)> profileLink;        // a name or its secondary text
+};
+
 // Draws one section into `chartGroup` from `viewTop` down and answers the
-// position under it. `moreFun` runs from the "查看全部" link.
-double createChart(App& app, double viewTop, engine::Group& chartGroup, const ChartContent& content,
-                   std::function<void()> moreFun = {});
+// position under it.
+double createChart(double viewTop, engine::Group& chartGroup, const ChartContent& content,
+                   const ChartEvents& events = {});
 // The light grey line between two sections, from x = 5 to 10 short of the edge.
 void drawSeparator(engine::Group& g, double y);
 // Draws the statistics time line and answers the position under it.

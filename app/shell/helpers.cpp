@@ -1,19 +1,12 @@
 #include "shell/helpers.h"
 
-#include <engine/clock.h>
-#include <engine/display.h>
 #include <engine/platform.h>
-#include <engine/scenes.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <map>
-
-#include "App.h"
-#include "shell/service.h"
 
 namespace shell {
 
@@ -179,110 +172,3 @@ bool originAllowed(const std::string& origin) {
 }
 
 }  // namespace shell
-
-// ---- App members ---------------------------------------------------------
-
-double App::round(double val, std::optional<int> decimal) { return shell::round(val, decimal); }
-std::vector<std::string> App::split(const std::string& text, char sep) { return shell::split(text, sep); }
-nlohmann::json App::parseQueryString(const std::string& urlString) { return shell::parseQueryString(urlString); }
-
-std::shared_ptr<engine::Image> App::setSceneBg(engine::Group& sceneGroup) {
-    const auto& d = engine::device();
-    auto bg = engine::Image::make(&sceneGroup, {.file = "assets/bg.png", .width = 320, .height = 480});
-    const double s = std::max(d.contentWidth / 320.0, d.pixelHeight / 480.0);
-    bg->setScale(s, s);
-    bg->setPosition(d.contentWidth / 2, 240);
-    return bg;
-}
-
-std::shared_ptr<engine::Image> App::addBackButton(engine::Group& sceneGroup, double left, double top) {
-    auto back = engine::Image::make(&sceneGroup, {.file = "assets/icon_back.png", .width = 30, .height = 30});
-    back->setAnchor(0, 0);
-    back->setPosition(left, top);
-    back->setLabel("返回");
-    back->onTap([this] { backTo(); });
-    return back;
-}
-
-// Both fits measure the text object itself, so a wrapping text re-flows at
-// each size exactly as it will be drawn.
-static void fitText(engine::Text& target, double limit, double step, bool byWidth) {
-    const double original = target.font().size;
-    const double size = shell::fitFontSize(original, limit, step, [&](double s) {
-        target.setFontSize(s);
-        return byWidth ? target.width() : target.height();
-    });
-    target.setFontSize(size);
-}
-
-void App::resizeTextFitWidth(double maxWidth, engine::Text& target, double desize) {
-    fitText(target, maxWidth, desize, true);
-}
-
-void App::resizeTextFitHeight(double maxHeight, engine::Text& target) { fitText(target, maxHeight, 2, false); }
-
-void App::moveFilterPanel(const engine::GroupPtr& parentGroup, std::function<void()> callback) {
-    if (isPanelMoving || !parentGroup) return;
-    isPanelMoving = true;
-    const double to = parentGroup->x() == 0 ? -(engine::device().contentWidth - 40) : 0;
-    auto alive = weak();
-    engine::TweenOptions screen;
-    screen.x = to;
-    screen.onComplete = [this, alive, callback = std::move(callback)] {
-        if (alive.expired()) return;
-        isPanelMoving = false;
-        if (callback) callback();
-    };
-    engine::tween(parentGroup, std::move(screen));
-    if (tabBarGroup) {
-        engine::TweenOptions bar;
-        bar.x = to;
-        engine::tween(tabBarGroup, std::move(bar));
-    }
-}
-
-void App::createCaptcha(engine::GroupPtr sceneGroup, double x, double y) {
-    auto next = [this, sceneGroup, x, y] { createCaptcha2(sceneGroup, x, y); };
-    callApi(memberApiUrl + service::member::captchaVerify, "GET", nullptr,
-            [next](const nlohmann::json&) { next(); },
-            [next](const nlohmann::json&, std::optional<int>) { next(); });
-}
-
-void App::createCaptcha2(engine::GroupPtr sceneGroup, double x, double y) {
-    const std::time_t t = static_cast<std::time_t>(engine::wallClock());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[16];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
-
-    engine::HttpRequest request;
-    request.method = "GET";
-    request.url = memberApiUrl + service::member::captchaImage;
-    request.headers = getHeaders();
-    request.followRedirects = true;
-    request.responseFile = engine::files::tempPath(std::string("C") + stamp + ".jpg");
-    auto alive = weak();
-    engine::http().send(request, [this, alive, sceneGroup, x, y, path = request.responseFile](
-                                     const engine::HttpResponse& r) {
-        if (alive.expired()) return;
-        // An error page saved as the image would show as a broken captcha:
-        // only a 200 answer replaces the image.
-        if (r.isError || r.status != 200) return;
-        const std::string file = r.responseFile.empty() ? path : r.responseFile;
-        if (captcha) captcha->removeSelf();
-        captcha = engine::Image::make(sceneGroup ? sceneGroup.get() : nullptr, {.file = file, .x = x, .y = y});
-        if (!sceneGroup) captcha->removeSelf();
-    });
-}
-
-void App::setSceneStamp() {
-    engine::scenes().setVariable(getCurrentSceneName() + "_timestamp",
-                                 static_cast<long long>(std::floor(engine::wallClock())));
-}
-
-std::optional<long long> App::getSceneStamp() const {
-    const std::any* v = engine::scenes().variable(getCurrentSceneName() + "_timestamp");
-    if (!v) return std::nullopt;
-    if (const auto* n = std::any_cast<long long>(v)) return *n;
-    return std::nullopt;
-}

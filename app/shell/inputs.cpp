@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
-#include "App.h"
+#include "shell/apiClient.h"
+#include "shell/environment.h"
 #include "shell/service.h"
+#include "shell/style.h"
 
 namespace shell {
 
@@ -48,18 +50,9 @@ double suggestionRowHeight(double fieldWidth) {
     return engine::measureText("律师事务所", engine::Font::regular(14), std::max(1.0, fieldWidth - 10)).height + 10;
 }
 
-Inputs::Inputs(App& app) : app_(app) {
-    std::weak_ptr<char> alive = alive_;
-    app_.inputHooks.restoreKeyboard = [this, alive] {
-        if (!alive.expired()) moveGroupForKeyboard(nullptr, true, fieldMargin);
-    };
-    app_.inputHooks.removeInput = [this, alive](const std::any& info) {
-        if (!alive.expired()) removeInput(inputListOf(info));
-    };
-    app_.inputHooks.reCreateInput = [this, alive](const std::any& info) {
-        if (!alive.expired()) reCreateInput(inputListOf(info));
-    };
-}
+Inputs::Inputs(const Environment& env, ApiClient& api) : env_(env), api_(api) {}
+
+void Inputs::restoreKeyboard() { moveGroupForKeyboard(nullptr, true, fieldMargin); }
 
 Inputs::~Inputs() {
     lift_.cancel();
@@ -74,7 +67,7 @@ Inputs::~Inputs() {
 
 void Inputs::createInput(const InputPtr& info) {
     if (!info) return;
-    engine::setKeyboardHeight(app_.keyboardHeight);
+    engine::setKeyboardHeight(env_.keyboardHeight);
     engine::FieldOptions o;
     o.x = info->x;
     o.y = info->y;
@@ -202,7 +195,7 @@ void Inputs::moveGroupForKeyboard(const std::shared_ptr<engine::TextField>& inpu
         const bool returning = lift_.active() && liftTarget_ == 0;
         if (stage.y() == 0 || returning) {
             const double bottom = input->contentBounds().yMax - stage.y();
-            const double lift = keyboardLift(bottom, d.contentHeight, app_.keyboardHeight, padding);
+            const double lift = keyboardLift(bottom, d.contentHeight, env_.keyboardHeight, padding);
             if (lift > 0) {
                 lift_.cancel();
                 liftTarget_ = -lift;
@@ -210,11 +203,19 @@ void Inputs::moveGroupForKeyboard(const std::shared_ptr<engine::TextField>& inpu
             }
         }
     }
+    raiseKeyboardCover(padding);
+    hideKeyboardEnable = false;
+}
+
+// The cover over the whole screen whose touch ends editing.
+void Inputs::raiseKeyboardCover(double padding) {
     if (!keyboardTouch) {
+        const auto& d = engine::device();
+        std::weak_ptr<char> alive = alive_;
         keyboardTouch = engine::Rect::make(nullptr, {.x = d.contentWidth / 2, .y = d.contentHeight / 2,
                                                      .width = d.contentWidth,
                                                      .height = d.contentHeight + 2 * padding,
-                                                     .fill = engine::Color::gray(1)});
+                                                     .fill = style::kWhite});
         keyboardTouch->setAlpha(0.1);
         keyboardTouch->setName("keyboardTouch");
         keyboardTouch->onTouch([this, alive](const engine::TouchEvent& e) {
@@ -227,7 +228,6 @@ void Inputs::moveGroupForKeyboard(const std::shared_ptr<engine::TextField>& inpu
         keyboardTouch->onTapThrough([this, alive] { return alive.expired() ? false : !autocompletePanel; });
     }
     keyboardTouch->toFront();
-    hideKeyboardEnable = false;
 }
 
 void Inputs::endEditingFromCover() {
@@ -241,68 +241,11 @@ void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::opt
                              const std::shared_ptr<engine::TextField>& target, engine::GroupPtr group,
                              std::function<void()> autocompleteCallback) {
     if (!isShow) {
-        if (autocompletePanel) autocompletePanel->removeSelf();
-        autocompletePanel.reset();
-        autocompleteTable.reset();
-        panelTarget_.reset();
-        panelCallback_ = nullptr;
-        ++suggestionSeq_;  // answers still on their way find no panel
+        closePanel();
         return;
     }
     if (!target) return;
-    if (!autocompletePanel) {
-        autocompletePanel = engine::Group::make(group ? group.get() : nullptr);
-        autocompletePanel->setName("autocompletePanel");
-        engine::Group* parent = autocompletePanel->parent();
-        const engine::Bounds b = target->contentBounds();
-        const engine::Point topLeft = parent->contentToLocal(b.xMin, b.yMax + kPanelGap);
-        const engine::Point bottomRight = parent->contentToLocal(b.xMax, b.yMax);
-        const double width = bottomRight.x - topLeft.x;
-        const double height = engine::device().contentHeight;
-        auto bg = engine::Rect::make(autocompletePanel, {.x = topLeft.x + width / 2, .y = topLeft.y + height / 2,
-                                                         .width = width, .height = height,
-                                                         .fill = engine::Color::gray(1)});
-        bg->onTouch([](const engine::TouchEvent&) { return true; });
-        bg->onTap([] {});
-        std::weak_ptr<char> alive = alive_;
-        std::weak_ptr<engine::TextField> weakTarget = target;
-        engine::TableViewOptions t;
-        t.left = topLeft.x;
-        t.top = topLeft.y;
-        t.width = width;
-        t.height = height;
-        t.noLines = true;
-        t.onRowRender = [weakTarget](const engine::RowRenderEvent& ev) {
-            const auto* row = std::any_cast<nlohmann::json>(ev.params);
-            if (!row) return;
-            auto field = weakTarget.lock();
-            const double size = field && field->fontSize() > 0 ? field->fontSize() : 14;
-            auto label = engine::Text::make(ev.row, {.text = textOf(shell::field(*row, "label")).value_or(""),
-                                                     .font = engine::Font::regular(size)});
-            label->setAnchor(0, 0.5);
-            label->setPosition(5, ev.height / 2);
-            if (const nlohmann::json& d = shell::field(*row, "desc"); d.is_string()) {
-                auto desc = engine::Text::make(ev.row, {.text = d.get<std::string>(),
-                                                        .font = engine::Font::regular(size)});
-                desc->setAnchor(0, 0.5);
-                desc->setPosition(label->x() + label->width() + 5, ev.height / 2);
-            }
-        };
-        t.onRowTouch = [this, alive](const engine::RowTouchEvent& ev) {
-            if (alive.expired() || ev.phase != engine::RowTouchEvent::Phase::Press || !ev.params) return;
-            const auto* row = std::any_cast<nlohmann::json>(ev.params);
-            auto field = panelTarget_.lock();
-            if (!row || !field) return;
-            auto callback = panelCallback_;
-            putText(*field, textOf(shell::field(*row, "label")).value_or(""));
-            setAutocomplete(false);
-            engine::dismissKeyboard();
-            moveGroupForKeyboard(nullptr, true, fieldMargin);
-            if (callback) callback();
-        };
-        autocompleteTable = engine::TableView::make(autocompletePanel, std::move(t));
-        autocompletePanel->toFront();
-    }
+    if (!autocompletePanel) buildPanel(target, group);
     panelTarget_ = target;
     panelCallback_ = std::move(autocompleteCallback);
 
@@ -311,37 +254,111 @@ void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::opt
     autocompletePanel->setAlpha(0);
     const long seq = ++suggestionSeq_;
     if (key.empty() || !keyword) return;
+    askSuggestions(key, *keyword, target, seq);
+}
 
+void Inputs::closePanel() {
+    if (autocompletePanel) autocompletePanel->removeSelf();
+    autocompletePanel.reset();
+    autocompleteTable.reset();
+    panelTarget_.reset();
+    panelCallback_ = nullptr;
+    ++suggestionSeq_;  // answers still on their way find no panel
+}
+
+// The panel under `target`: a white page that takes every touch, and the
+// table of suggestion rows on it.
+void Inputs::buildPanel(const std::shared_ptr<engine::TextField>& target, const engine::GroupPtr& group) {
+    autocompletePanel = engine::Group::make(group ? group.get() : nullptr);
+    autocompletePanel->setName("autocompletePanel");
+    engine::Group* parent = autocompletePanel->parent();
+    const engine::Bounds b = target->contentBounds();
+    const engine::Point topLeft = parent->contentToLocal(b.xMin, b.yMax + kPanelGap);
+    const engine::Point bottomRight = parent->contentToLocal(b.xMax, b.yMax);
+    const double width = bottomRight.x - topLeft.x;
+    const double height = engine::device().contentHeight;
+    auto bg = engine::Rect::make(autocompletePanel, {.x = topLeft.x + width / 2, .y = topLeft.y + height / 2,
+                                                     .width = width, .height = height, .fill = style::kWhite});
+    bg->onTouch([](const engine::TouchEvent&) { return true; });
+    bg->onTap([] {});
     std::weak_ptr<char> alive = alive_;
     std::weak_ptr<engine::TextField> weakTarget = target;
-    const std::string term = *keyword;
+    engine::TableViewOptions t;
+    t.left = topLeft.x;
+    t.top = topLeft.y;
+    t.width = width;
+    t.height = height;
+    t.noLines = true;
+    t.onRowRender = [weakTarget](const engine::RowRenderEvent& ev) {
+        const auto* row = std::any_cast<nlohmann::json>(ev.params);
+        if (!row) return;
+        auto field = weakTarget.lock();
+        const double size = field && field->fontSize() > 0 ? field->fontSize() : style::kCaptionText;
+        auto label = engine::Text::make(ev.row, {.text = textOf(shell::field(*row, "label")).value_or(""),
+                                                 .font = engine::Font::regular(size)});
+        label->setAnchor(0, 0.5);
+        label->setPosition(5, ev.height / 2);
+        if (const nlohmann::json& d = shell::field(*row, "desc"); d.is_string()) {
+            auto desc = engine::Text::make(ev.row, {.text = d.get<std::string>(), .font = engine::Font::regular(size)});
+            desc->setAnchor(0, 0.5);
+            desc->setPosition(label->x() + label->width() + 5, ev.height / 2);
+        }
+    };
+    t.onRowTouch = [this, alive](const engine::RowTouchEvent& ev) {
+        if (alive.expired() || ev.phase != engine::RowTouchEvent::Phase::Press || !ev.params) return;
+        if (const auto* row = std::any_cast<nlohmann::json>(ev.params)) suggestionPicked(*row);
+    };
+    autocompleteTable = engine::TableView::make(autocompletePanel, std::move(t));
+    autocompletePanel->toFront();
+}
+
+void Inputs::suggestionPicked(const nlohmann::json& row) {
+    auto field = panelTarget_.lock();
+    if (!field) return;
+    auto callback = panelCallback_;
+    putText(*field, textOf(shell::field(row, "label")).value_or(""));
+    setAutocomplete(false);
+    engine::dismissKeyboard();
+    moveGroupForKeyboard(nullptr, true, fieldMargin);
+    if (callback) callback();
+}
+
+void Inputs::askSuggestions(const std::string& key, const std::string& term,
+                            const std::shared_ptr<engine::TextField>& target, long seq) {
+    std::weak_ptr<char> alive = alive_;
+    std::weak_ptr<engine::TextField> weakTarget = target;
     const double rowHeight = suggestionRowHeight(target->width());
-    app_.callApi(service::data::autocomplete(key), "GET", nlohmann::json{{"term", term}},
-                 [this, alive, seq, term, weakTarget, rowHeight](const nlohmann::json& result) {
-                     if (alive.expired()) return;
-                     auto field = weakTarget.lock();
-                     // Answers overtake each other: only the latest request's,
-                     // for the text still in the field, fills the panel.
-                     if (seq != suggestionSeq_ || !field || field->text() != term) return;
-                     if (!isSuccess(result)) return;
-                     const nlohmann::json& suggestions = listOf(shell::field(result, "response"));
-                     if (suggestions.empty()) return;
-                     if (!autocompletePanel || !autocompleteTable) return;
-                     autocompletePanel->setAlpha(1);
-                     std::size_t kept = 0;
-                     for (const auto& suggestion : suggestions) {
-                         if (!autocompleteTable || autocompleteTable->removed() || kept == kSuggestionRows) break;
-                         // A suggestion is its label: without a readable one there is nothing to offer.
-                         if (!textOf(shell::field(suggestion, "label"))) continue;
-                         ++kept;
-                         engine::TableRow row;
-                         row.height = rowHeight;
-                         row.lineVisible = false;
-                         row.params = suggestion;
-                         autocompleteTable->insertRow(std::move(row));
-                     }
-                 },
-                 {}, /*hideActivityIndicator=*/true);
+    api_.callApi(
+        service::data::autocomplete(key), "GET", nlohmann::json{{"term", term}},
+        [this, alive, seq, term, weakTarget, rowHeight](const nlohmann::json& result) {
+            if (alive.expired()) return;
+            auto field = weakTarget.lock();
+            // Answers overtake each other: only the latest request's, for the
+            // text still in the field, fills the panel.
+            if (seq != suggestionSeq_ || !field || field->text() != term) return;
+            fillPanel(result, rowHeight);
+        },
+        {}, {.hideActivityIndicator = true});
+}
+
+void Inputs::fillPanel(const nlohmann::json& result, double rowHeight) {
+    if (!isSuccess(result)) return;
+    const nlohmann::json& suggestions = listOf(shell::field(result, "response"));
+    if (suggestions.empty()) return;
+    if (!autocompletePanel || !autocompleteTable) return;
+    autocompletePanel->setAlpha(1);
+    std::size_t kept = 0;
+    for (const auto& suggestion : suggestions) {
+        if (!autocompleteTable || autocompleteTable->removed() || kept == kSuggestionRows) break;
+        // A suggestion is its label: without a readable one there is nothing to offer.
+        if (!textOf(shell::field(suggestion, "label"))) continue;
+        ++kept;
+        engine::TableRow row;
+        row.height = rowHeight;
+        row.lineVisible = false;
+        row.params = suggestion;
+        autocompleteTable->insertRow(std::move(row));
+    }
 }
 
 }  // namespace shell

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-class App;
-
 namespace shell {
+
+class ApiClient;
+struct Environment;
 
 // One native text field of a screen, described before it exists. The field
 // itself (`input`) comes and goes; the descriptor keeps its text meanwhile.
@@ -60,10 +61,11 @@ double keyboardLift(double fieldBottom, double contentHeight, double keyboardHei
 // field's width - 10, plus 10.
 double suggestionRowHeight(double fieldWidth);
 
-// The module App owns. Names follow the app's other global operations.
+// The text-input service: native fields, the keyboard lift and the
+// suggestion panel, with their state.
 class Inputs {
 public:
-    explicit Inputs(App& app);
+    Inputs(const Environment& env, ApiClient& api);
     ~Inputs();
     Inputs(const Inputs&) = delete;
     Inputs& operator=(const Inputs&) = delete;
@@ -73,6 +75,8 @@ public:
     void reCreateInput(const InputList& inputInfo);
     // Lifts the drawing for `input` (isHide false) or starts putting it back.
     void moveGroupForKeyboard(const std::shared_ptr<engine::TextField>& input, bool isHide, double padding = 0);
+    // Starts putting the drawing back (a screen is being left).
+    void restoreKeyboard();
     // Shows and fills (a keyword sends a suggestion request) or removes the
     // panel under `target`.
     void setAutocomplete(bool isShow, const std::string& key = {}, const std::optional<std::string>& keyword = {},
@@ -81,6 +85,10 @@ public:
     // Puts a text into a field as the app (not the user) does: no editing
     // reaction, no suggestion request.
     void putText(engine::TextField& field, const std::string& text);
+    // Whether the suggestion panel is up inside `group`.
+    bool panelShownIn(const engine::Group& group) const {
+        return autocompletePanel && autocompletePanel->parent() == &group;
+    }
 
     // ---- keyboard and panel state ----
     bool keyboardEnable = false;     // a field is being edited
@@ -94,8 +102,17 @@ public:
 private:
     void onFieldEvent(const std::weak_ptr<InputInfo>& info, const engine::FieldEvent& event);
     void endEditingFromCover();
+    void raiseKeyboardCover(double padding);
+    // The steps of setAutocomplete.
+    void closePanel();
+    void buildPanel(const std::shared_ptr<engine::TextField>& target, const engine::GroupPtr& group);
+    void suggestionPicked(const nlohmann::json& row);
+    void askSuggestions(const std::string& key, const std::string& term,
+                        const std::shared_ptr<engine::TextField>& target, long seq);
+    void fillPanel(const nlohmann::json& result, double rowHeight);
 
-    App& app_;
+    const Environment& env_;
+    ApiClient& api_;
     int suppressEditing_ = 0;
     // The request whose answer may fill the panel: only the latest one, and
     // only while the field still holds the text it asked about.

@@ -1,6 +1,6 @@
 // Pure rules of navigation: history entries and their operations, the twin
-// rule for profile links and the back-key decision. App's forwardTo/backTo
-// (navigation.cpp) apply them and drive the scene manager.
+// rule for profile links and the back-key decision. The Navigator
+// (navigator.h) applies them and drives the scene manager.
 #pragma once
 #include <engine/table.h>
 

@@ -10,46 +10,66 @@
 
 #include <algorithm>
 
-#include "App.h"
+#include "shell/alerts.h"
+#include "shell/services.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
+
+namespace shell {
 
 namespace {
 
-const engine::Color kSeparator = engine::Color::rgb(210, 210, 210);
-const engine::Color kButtonBlue = engine::Color::rgb(0, 122, 255);
-
 class PopupScene : public engine::Scene {
 public:
-    explicit PopupScene(App& app) : app_(app) {}
+    PopupScene(TabBar& tabBar, Alerts& alerts) : tabBar_(tabBar), alerts_(alerts) {}
 
     void onCreate(const engine::Params&) override {
         const auto& d = engine::device();
         auto dim = engine::Rect::make(&view(), {.x = d.contentWidth / 2, .y = d.contentHeight / 2,
                                                 .width = d.contentWidth, .height = d.contentHeight,
-                                                .fill = engine::Color::gray(0)});
+                                                .fill = style::kBlack});
         dim->setAlpha(0.8);
         dim->onTouch([](const engine::TouchEvent&) { return true; });
         dim->onTap([] {});
     }
 
     void beforeShow(const engine::Params& params) override {
-        app_.setTabBar(false);
+        coverTabBar();
         clearBox();
         if (!params) return;
         buildBox(*params);
         if (auto it = params->refs.find("inputInfo"); it != params->refs.end() && it->second.has_value()) {
             inputInfo_ = it->second;
-            if (app_.inputHooks.removeInput) app_.inputHooks.removeInput(inputInfo_);
+            if (alerts_.coveredFields().takeDown) alerts_.coveredFields().takeDown(inputInfo_);
         }
     }
 
     void afterHide() override {
-        if (inputInfo_.has_value() && app_.inputHooks.reCreateInput) app_.inputHooks.reCreateInput(inputInfo_);
+        if (inputInfo_.has_value() && alerts_.coveredFields().putBack) alerts_.coveredFields().putBack(inputInfo_);
         clearBox();
         callbacks_.clear();
         inputInfo_.reset();
+        uncoverTabBar();
     }
 
 private:
+    // The popup hides the tab bar while it is up and gives it back as it
+    // was, unless a button's callback has set the bar since (it moved on to
+    // another screen, which decides).
+    void coverTabBar() {
+        if (!covering_) {
+            covering_ = true;
+            barWasShown_ = tabBar_.shown();
+        }
+        tabBar_.setTabBar(false);
+        barChanges_ = tabBar_.changes();
+    }
+    void uncoverTabBar() {
+        if (!covering_) return;
+        covering_ = false;
+        if (barWasShown_ && tabBar_.changes() == barChanges_) tabBar_.setTabBar(true);
+    }
+
     void clearBox() {
         if (box_) box_->removeSelf();
         box_.reset();
@@ -70,20 +90,20 @@ private:
         }
 
         box_ = engine::Group::make(&view());
-        auto message = engine::Text::make(box_, {.text = params.text("message"), .font = engine::Font::regular(14),
+        auto message = engine::Text::make(box_, {.text = params.text("message"), .font = engine::Font::regular(style::kCaptionText),
                                                  .width = w, .align = engine::Align::Center});
         message->setAnchor(0.5, 0.5);
         message->setPosition(cx, cy);
         const double messageTop = cy - message->height() / 2;
         const double messageBottom = cy + message->height() / 2;
 
-        auto title = engine::Text::make(box_, {.text = params.text("title"), .font = engine::Font::boldFont(16),
+        auto title = engine::Text::make(box_, {.text = params.text("title"), .font = engine::Font::boldFont(style::kBodyText),
                                                .width = w, .align = engine::Align::Center});
         title->setAnchor(0.5, 1);
         title->setPosition(cx, messageTop - 5);
         const double titleTop = messageTop - 5 - title->height();
 
-        const double lineHeight = engine::measureText("确认", engine::Font::boldFont(16)).height;
+        const double lineHeight = engine::measureText("确认", engine::Font::boldFont(style::kBodyText)).height;
         const double buttonTop = messageBottom + 15;
         const double buttonWidth = w / static_cast<double>(buttons.size());
         const double left = cx - w / 2;
@@ -92,11 +112,11 @@ private:
         const double separatorY = messageBottom + 10;
 
         auto bg = engine::Rect::make(box_, {.x = cx, .y = (boxTop + boxBottom) / 2, .width = w + 20,
-                                            .height = boxBottom - boxTop, .fill = engine::Color::gray(1),
+                                            .height = boxBottom - boxTop, .fill = style::kWhite,
                                             .cornerRadius = 5});
         bg->toBack();
         engine::Line::make(box_, {.points = {{cx - (w + 20) / 2, separatorY}, {cx + (w + 20) / 2, separatorY}},
-                                  .color = kSeparator, .width = 1});
+                                  .color = style::kPopupSeparator, .width = 1});
 
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             const double bx = left + buttonWidth * (static_cast<double>(i) + 0.5);
@@ -106,14 +126,14 @@ private:
             o.width = buttonWidth;
             o.height = lineHeight;
             o.label = buttons[i];
-            o.font = engine::Font::regular(16);
-            o.labelColor = o.labelOverColor = kButtonBlue;
-            o.fill = o.overFill = engine::Color::gray(1);
+            o.font = engine::Font::regular(style::kBodyText);
+            o.labelColor = o.labelOverColor = style::kPopupButton;
+            o.fill = o.overFill = style::kWhite;
             o.onRelease = [this, i] { press(i); };
             engine::Button::make(box_, std::move(o));
             if (i > 0) {
                 const double x = left + buttonWidth * static_cast<double>(i);
-                engine::Line::make(box_, {.points = {{x, separatorY}, {x, boxBottom}}, .color = kSeparator, .width = 1});
+                engine::Line::make(box_, {.points = {{x, separatorY}, {x, boxBottom}}, .color = style::kPopupSeparator, .width = 1});
             }
         }
     }
@@ -125,7 +145,10 @@ private:
         engine::scenes().hideOverlay("fade", 400);
     }
 
-    App& app_;
+    TabBar& tabBar_;
+    Alerts& alerts_;
+    bool covering_ = false, barWasShown_ = false;
+    unsigned long barChanges_ = 0;
     engine::GroupPtr box_;
     PopupCallbacks callbacks_;
     std::any inputInfo_;
@@ -133,6 +156,10 @@ private:
 
 }  // namespace
 
-void registerShellScenes(App& app) {
-    engine::scenes().add("popup", [&app] { return std::make_unique<PopupScene>(app); });
+void registerShellScenes(const Services& services) {
+    TabBar& tabBar = services.tabBar;
+    Alerts& alerts = services.alerts;
+    engine::scenes().add("popup", [&tabBar, &alerts] { return std::make_unique<PopupScene>(tabBar, alerts); });
 }
+
+}  // namespace shell

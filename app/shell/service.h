@@ -1,18 +1,17 @@
 // Every call path of the legal-information service, in one place. Member
-// paths go behind App::memberApiUrl, data paths behind App::serverApiUrl
-// (callApi adds it to relative paths), web pages behind App::serverUrl.
+// paths go behind Environment::memberApiUrl, data paths behind
+// Environment::serverApiUrl (callApi adds it to relative paths), web pages
+// behind Environment::serverUrl.
 // Ids and other service-issued words that go into a path are percent-encoded.
 #pragma once
 #include <engine/platform.h>
 
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace service {
 
-// Entity kinds as the service names them in paths, ranked rows and baseType.
-inline constexpr std::array<const char*, 5> kinds{"lawyer", "lawfirm", "court", "judge", "corporate"};
+// The entity kinds' words in these paths are in shell/entityKinds.h.
 
 namespace member {
 inline constexpr const char* token = "/token";  // GET: sign in (body = token); DELETE: log out

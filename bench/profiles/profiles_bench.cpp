@@ -78,22 +78,22 @@ void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
     HeldTransport* http = t.get();
     engine::setHttpTransport(std::move(t));
     App app(App::Options{.origin = "http://127.0.0.1:8600"});
-    registerScenes(app);
+    registerScenes(app.services());
     const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
     int id = 0;
-    app.forwardTo("home");
+    app.navigator().forwardTo("home");
     runtime().step(1000);
     for (auto _ : state) {
         state.PauseTiming();
         // A fresh show of the profile for another lawyer: reset, two requests out.
-        app.forwardTo("lawyer", engine::Table::make({{"id", ++id}}), "", false, false, 0);
+        app.navigator().forwardTo("lawyer", engine::Table::make({{"id", ++id}}), {.effect = "", .time = 0});
         runtime().step(40);
         state.ResumeTiming();
         http->answer("/lawyer/info/", info);
         http->answer("/lawyer/rel/", rel);
         benchmark::DoNotOptimize(runtime().drawFrame());
         state.PauseTiming();
-        app.backTo("", nullptr);
+        app.navigator().backTo("", nullptr);
         runtime().step(40);
         state.ResumeTiming();
     }

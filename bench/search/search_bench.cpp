@@ -93,8 +93,8 @@ World& freshApp() {
     engine::setHttpTransport(std::move(t));
     w.app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
     engine::files::write(engine::files::documentsPath("guide"), "true");
-    registerShellScenes(*w.app);
-    registerScenes(*w.app);
+    shell::registerShellScenes(w.app->services());
+    registerScenes(w.app->services());
     w.app->start();
     w.rt->step(3700);
     return w;
@@ -114,7 +114,7 @@ std::string lawyerPage(int first) {
 
 EntityListScene& openLawyers(World& w) {
     auto params = engine::Table::make({{"t", ""}, {"location", json::array()}, {"cause", json::array()}});
-    w.app->forwardTo("listLawyer", params);
+    w.app->navigator().forwardTo("listLawyer", params);
     w.rt->step(700);
     return *dynamic_cast<EntityListScene*>(engine::scenes().scene("listLawyer"));
 }

@@ -43,8 +43,8 @@ std::unique_ptr<engine::Runtime> makeRuntime(bool stepped) {
 // Reaches home with the onboarding marked done.
 void toHome(engine::Runtime& rt, App& app, bool stepped) {
     engine::files::write(engine::files::documentsPath("guide"), "true");
-    registerShellScenes(app);
-    registerScenes(app);
+    shell::registerShellScenes(app.services());
+    registerScenes(app.services());
     app.start();
     if (stepped) {
         rt.step(3600);
@@ -65,7 +65,7 @@ void SlideTransitionFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (frame == 0) {
             engine::scenes().gotoScene(toGuide ? "guide1" : "home",
-                                       {.effect = toGuide ? "slideLeft" : "slideRight", .time = 500});
+                                       {.effect = toGuide ? "slideLeft" : "slideRight", .time = 500, .params = nullptr});
             toGuide = !toGuide;
         }
         rt->step(1000.0 / 30);

@@ -4,7 +4,7 @@
 // and content type, the rest is the body. Each answer runs through callApi's
 // edge into the real screen on the headless runtime, its rows are drawn, and
 // any alert it raised is dismissed. A handler that let an exception escape
-// (App::handlerFaults) counts as a crash.
+// (ApiClient::handlerFaults) counts as a crash.
 #include <engine/clock.h>
 #include <engine/native.h>
 #include <engine/platform.h>
@@ -98,18 +98,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     h.http = t.get();
     engine::setHttpTransport(std::move(t));
     h.app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
-    registerShellScenes(*h.app);
-    registerScenes(*h.app);
+    shell::registerShellScenes(h.app->services());
+    registerScenes(h.app->services());
     engine::files::write(engine::files::documentsPath("guide"), "true");
     h.app->start();
     h.runtime->step(3100);
     // Builds every screen once, the way a user reaches it.
     for (const auto& target : targets()) {
-        h.app->forwardTo(target.scene, engine::Table::make(target.params));
+        h.app->navigator().forwardTo(target.scene, engine::Table::make(target.params));
         h.runtime->step(1200);  // the slide ends before the next one starts
         h.http->pending.clear();
     }
-    h.app->forwardTo("home", nullptr, "fade", false, false, 300);
+    h.app->navigator().forwardTo("home", nullptr, {.effect = "fade", .time = 300});
     h.runtime->step(1200);
     h.suggestField = std::make_shared<shell::InputInfo>();
     h.suggestField->x = 160;
@@ -146,23 +146,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             h.app->inputs().setAutocomplete(true, "lawyer", std::string("张"), field);
         }
     } else if (which == targets().size() + 1) {
-        h.app->storeToken("t0k3n");
-        h.app->openAccount();
+        h.app->session().storeToken("t0k3n");
+        h.app->navigator().openAccount();
     } else {
-        h.app->createCaptcha(engine::scenes().scene("home")->viewPtr(), 160, 200);
+        h.app->captcha().createCaptcha(engine::scenes().scene("home")->viewPtr(), 160, 200);
     }
     answerAll(body, status, json);
     h.runtime->step(34);  // a frame: rows coming into view are drawn from the answer
     dismissAlerts();
     // An answer may have moved the app (the account tab): back home, quietly.
-    if (h.app->getCurrentSceneName() != "home") {
-        h.app->forwardTo("home", nullptr, "fade", false, false, 300);
+    if (h.app->navigator().getCurrentSceneName() != "home") {
+        h.app->navigator().forwardTo("home", nullptr, {.effect = "fade", .time = 300});
         h.runtime->step(1200);
     }
     answerAll(body, status, json);
     dismissAlerts();
     h.http->pending.clear();
     h.http->sent.clear();  // the record of requests would grow run after run
-    FUZZ_CHECK(h.app->handlerFaults() == 0, "an answer handler threw on input of %zu bytes", size);
+    FUZZ_CHECK(h.app->api().handlerFaults() == 0, "an answer handler threw on input of %zu bytes", size);
     return 0;
 }

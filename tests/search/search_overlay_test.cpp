@@ -1,6 +1,6 @@
 // The search overlay over home: its field and history, the search that
 // writes the keyword file and opens the list, and both ways of closing.
-#include "search_harness.h"
+#include "../support/app_fixture.h"
 #include "scenes/search/home.h"
 #include "scenes/search/search.h"
 
@@ -24,7 +24,7 @@ protected:
         return overlay();
     }
     std::optional<json> keywordFile() {
-        auto text = engine::files::read(app->keywordPath);
+        auto text = engine::files::read(app->env().keywordPath);
         if (!text) return std::nullopt;
         return json::parse(*text);
     }
@@ -39,10 +39,10 @@ protected:
 }  // namespace
 
 TEST_F(OverlayTest, TypedSearchIsRememberedAndOpensTheList) {
-    engine::files::write(app->keywordPath, R"({"lawyer":["旧"],"court":["某院"]})");
+    engine::files::write(app->env().keywordPath, R"({"lawyer":["旧"],"court":["某院"]})");
     auto& s = open(1);
     EXPECT_EQ(engine::scenes().overlayName(), "search");
-    EXPECT_FALSE(app->tabBar->alpha() > 0) << "the overlay hides the tab bar";
+    EXPECT_FALSE(app->tabBar().bar()->alpha() > 0) << "the overlay hides the tab bar";
     ASSERT_TRUE(s.field()->input);
     EXPECT_EQ(s.field()->input->placeholder(), "查查TA靠不靠谱");
     EXPECT_EQ(s.field()->input->text(), "");
@@ -55,30 +55,30 @@ TEST_F(OverlayTest, TypedSearchIsRememberedAndOpensTheList) {
     EXPECT_EQ(*keywordFile(), json::parse(R"({"lawfirm":[],"lawyer":["王","旧"],"court":["某院"],"judge":[],
                                               "corporate":[]})"));
     EXPECT_EQ(engine::scenes().overlayName(), "");
-    EXPECT_EQ(app->getCurrentSceneName(), "listLawyer");
-    EXPECT_EQ(app->history.back().params->text("t"), "王");
-    EXPECT_EQ(app->history.back().params->values["cause"], json::array());
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
+    EXPECT_EQ(app->navigator().history().back().params->text("t"), "王");
+    EXPECT_EQ(app->navigator().history().back().params->values["cause"], json::array());
 }
 
 TEST_F(OverlayTest, HistoryRowSearchesItsKeyword) {
-    engine::files::write(app->keywordPath, R"({"lawfirm":["甲所","乙所"]})");
+    engine::files::write(app->env().keywordPath, R"({"lawfirm":["甲所","乙所"]})");
     auto& s = open(0);
     ASSERT_EQ(historyRows(s), (std::vector<std::string>{"甲所", "乙所"}));
     ASSERT_TRUE(tapLabel("乙所"));
     step(700);
     EXPECT_EQ((*keywordFile())["lawfirm"], json({"乙所", "甲所"}));
-    EXPECT_EQ(app->getCurrentSceneName(), "listFirm");
-    EXPECT_EQ(app->history.back().params->text("t"), "乙所");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listFirm");
+    EXPECT_EQ(app->navigator().history().back().params->text("t"), "乙所");
 }
 
 TEST_F(OverlayTest, IconListsEverythingWithoutTouchingTheHistory) {
-    engine::files::write(app->keywordPath, R"({"judge":["李"]})");
+    engine::files::write(app->env().keywordPath, R"({"judge":["李"]})");
     open(3);
     ASSERT_TRUE(tapLabel("找法官列表"));
     step(700);
-    EXPECT_EQ(app->getCurrentSceneName(), "listJudge");
-    EXPECT_EQ(app->history.back().params->text("t"), "");
-    EXPECT_EQ(*engine::files::read(app->keywordPath), R"({"judge":["李"]})");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listJudge");
+    EXPECT_EQ(app->navigator().history().back().params->text("t"), "");
+    EXPECT_EQ(*engine::files::read(app->env().keywordPath), R"({"judge":["李"]})");
 }
 
 TEST_F(OverlayTest, ClosingLeavesHomeAsItWasAndTheNextOpeningBlank) {
@@ -89,9 +89,9 @@ TEST_F(OverlayTest, ClosingLeavesHomeAsItWasAndTheNextOpeningBlank) {
         else ASSERT_TRUE(tapLabel("关闭"));
         step(700);
         EXPECT_EQ(engine::scenes().overlayName(), "") << byBackKey;
-        EXPECT_EQ(app->getCurrentSceneName(), "home");
-        EXPECT_EQ(app->tabBar->alpha(), 1) << "tab bar back";
-        EXPECT_EQ(app->tabBar->selected(), 0);
+        EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
+        EXPECT_EQ(app->tabBar().bar()->alpha(), 1) << "tab bar back";
+        EXPECT_EQ(app->tabBar().bar()->selected(), 0);
         EXPECT_FALSE(keywordFile()) << "closing remembers nothing";
         EXPECT_EQ(engine::stage().y(), 0);
 

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 
-#include "App.h"
+#include "shell/environment.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 
-namespace {
-constexpr double tabBarHeight = 38.4;
-}
 
-DataScene::DataScene(App& app) : app_(app) {}
+DataScene::DataScene(const shell::Services& services) : svc_(services) {}
 
 bool DataScene::isPdfAddress(const std::string& url) {
     if (url.size() < 4) return false;
@@ -20,21 +19,21 @@ bool DataScene::isPdfAddress(const std::string& url) {
     return tail == ".pdf";
 }
 
-void DataScene::beforeShow(const engine::Params&) { app_.setTabBar(true, 3); }
+void DataScene::beforeShow(const engine::Params&) { svc_.tabBar.setTabBar(true, 3); }
 
 void DataScene::afterShow(const engine::Params& params) {
     if (!params || !params->get("url") || !params->get("url")->is_string()) return;
     const auto& d = engine::device();
-    const double h = d.contentHeight - tabBarHeight;
+    const double h = d.contentHeight - style::kTabBarHeight;
     web_ = engine::WebView::make(viewPtr().get(), {.x = d.contentWidth / 2, .y = h / 2, .width = d.contentWidth,
                                                    .height = h, .transparent = true});
-    if (app_.isAndroid) engine::setActivityIndicator(true);
+    if (svc_.env.isAndroid) engine::setActivityIndicator(true);
     // The indicator goes off two seconds after the page loads or fails.
     auto off = [] { engine::timer(2000, [] { engine::setActivityIndicator(false); }); };
     web_->onLoaded([off](const std::string&) { off(); });
     web_->onError([off](const std::string&, const std::string&) { off(); });
     web_->onRequest([this](const engine::WebRequestEvent& e) {
-        if (app_.isAndroid && isPdfAddress(e.url)) engine::openURL(e.url);
+        if (svc_.env.isAndroid && isPdfAddress(e.url)) engine::openURL(e.url);
     });
     web_->request(params->text("url"));
 }

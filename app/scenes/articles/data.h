@@ -3,11 +3,11 @@
 #include <engine/native.h>
 #include <engine/scenes.h>
 
-class App;
+#include "shell/services.h"
 
 class DataScene : public engine::Scene {
 public:
-    explicit DataScene(App& app);
+    explicit DataScene(const shell::Services& services);
     void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
     void beforeHide() override;
@@ -17,6 +17,6 @@ public:
     static bool isPdfAddress(const std::string& url);
 
 private:
-    App& app_;
+    shell::Services svc_;
     std::shared_ptr<engine::WebView> web_;
 };

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
+#include "shell/environment.h"
+#include "shell/navigator.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 
 namespace {
 
-constexpr double kPictureWidth = 320, kPictureHeight = 480;
+constexpr double kPictureWidth = style::kArtWidth, kPictureHeight = style::kArtHeight;
 // Where the wave at the picture's foot meets its left and its right edge.
 constexpr double kWaveLeft = 440, kWaveRight = 434;
 // Height of a stripe beside the picture: the paper changes by about one
@@ -52,8 +55,7 @@ std::vector<GuideBand> guideBands(double W, double H) {
     }
     return bands;
 }
-
-GuideScene::GuideScene(App& app, int page) : app_(app), page_(page) {}
+GuideScene::GuideScene(const shell::Services& services, int page) : svc_(services), page_(page) {}
 
 int GuideScene::swipeDirection(double d, int page) {
     if (d > 50) return 1;
@@ -71,13 +73,12 @@ void GuideScene::onCreate(const engine::Params&) {
                                        .width = band.box.width(), .height = band.box.height(), .fill = band.color});
     }
     engine::Image::make(viewPtr(), {.file = "assets/guide" + std::to_string(page_) + ".png", .x = W / 2, .y = H / 2,
-                                    .width = 320, .height = 480});
-    const int n = app_.guidePages;
+                                    .width = style::kArtWidth, .height = style::kArtHeight});
+    const int n = svc_.env.guidePages;
     const double rowWidth = 10.0 * n + 5.0 * (n - 1);
-    const engine::Color dot = engine::Color::rgb(22, 96, 104);
     for (int i = 1; i <= n; ++i) {
         auto c = engine::Circle::make(viewPtr(), {.x = (W - rowWidth) / 2 + 5 + 15.0 * (i - 1), .y = H * 0.75,
-                                                  .radius = 5, .fill = dot});
+                                                  .radius = 5, .fill = style::kGuideDot});
         c->setAlpha(i == page_ ? 1.0 : 0.5);
     }
     bg->onTouch([this](const engine::TouchEvent& e) {
@@ -98,21 +99,20 @@ void GuideScene::onCreate(const engine::Params&) {
 
 void GuideScene::beforeShow(const engine::Params&) {
     changing_ = false;
-    app_.setTabBar(false);
+    svc_.tabBar.setTabBar(false);
 }
 
 void GuideScene::swipe(int direction) {
-    if (direction > 0 && page_ == app_.guidePages) {
+    if (direction > 0 && page_ == svc_.env.guidePages) {
         finish();
         return;
     }
     const int target = page_ + direction;
-    app_.forwardTo("guide" + std::to_string(target), nullptr, direction > 0 ? "slideLeft" : "slideRight", false, true,
-                   300);
+    svc_.navigator.forwardTo("guide" + std::to_string(target), nullptr,
+                             {.effect = direction > 0 ? "slideLeft" : "slideRight", .isSaveHistory = true, .time = 300});
 }
 
 void GuideScene::finish() {
-    app_.history.clear();
-    engine::files::write(app_.guidePath, "true");
-    app_.forwardTo("home", nullptr, "slideLeft", false, true, 300);
+    engine::files::write(svc_.env.guidePath, "true");
+    svc_.navigator.forwardTo("home", nullptr, {.isClear = true, .time = 300});
 }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class App;
+#include "shell/services.h"
 
 // A band of the screen outside the 320 x 480 picture, in the colour of the
 // picture's edge beside it, so that the page reads as one surface.
@@ -23,7 +23,7 @@ std::vector<GuideBand> guideBands(double W, double H);
 
 class GuideScene : public engine::Scene {
 public:
-    GuideScene(App& app, int page);
+    GuideScene(const shell::Services& services, int page);
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
 
@@ -35,7 +35,7 @@ private:
     void swipe(int direction);
     void finish();
 
-    App& app_;
+    shell::Services svc_;
     int page_;
     bool changing_ = false;  // a drag changes the page once
 };

@@ -2,20 +2,30 @@
 // titles, and how each is looked up by name.
 #include "scenes/profiles/profile.h"
 
+#include "shell/entityKinds.h"
+
 namespace profiles {
 
 namespace {
 
 using Link = HeaderLine::Link;
 
+// The facts the entity kinds table holds: the screen, the service's word,
+// the header icon and the noun of the failure messages.
+ProfileKind fromKind(const char* key) {
+    const shell::EntityKind& k = *shell::entityKind(key);
+    ProfileKind kind;
+    kind.scene = k.profileScene;
+    kind.baseType = k.key;
+    kind.icon = k.profileIcon;
+    kind.noun = k.noun;
+    return kind;
+}
+
 std::vector<ProfileKind> makeKinds() {
     std::vector<ProfileKind> kinds;
 
-    ProfileKind lawyer;
-    lawyer.scene = "lawyer";
-    lawyer.baseType = "lawyer";
-    lawyer.icon = "assets/icon_type_lawyer.png";
-    lawyer.noun = "律师";
+    ProfileKind lawyer = fromKind("lawyer");
     lawyer.nameSuffix = " 律师";
     lawyer.subLines = {{.field = "no", .prefix = "执业证号 "}, {.field = "office"}};
     lawyer.figures = {
@@ -34,11 +44,7 @@ std::vector<ProfileKind> makeKinds() {
     lawyer.callLink = true;
     kinds.push_back(lawyer);
 
-    ProfileKind firm;
-    firm.scene = "firm";
-    firm.baseType = "lawfirm";
-    firm.icon = "assets/icon_type_lawfirm.png";
-    firm.noun = "律所";
+    ProfileKind firm = fromKind("lawfirm");
     firm.subLines = {{.field = "no", .prefix = "执业证号 "},
                      {.field = "address"},
                      {.field = "phone", .link = Link::Phone},
@@ -56,22 +62,14 @@ std::vector<ProfileKind> makeKinds() {
                      {"courtData", "法院"},   {"judgeData", "承办法官"}};
     kinds.push_back(firm);
 
-    ProfileKind court;
-    court.scene = "court";
-    court.baseType = "court";
-    court.icon = "assets/icon_type_court.png";
-    court.noun = "法院";
+    ProfileKind court = fromKind("court");
     court.bandPadding = 36;
     court.figures = {{"诉讼", {"assets/icon_profile_judge_b.png"}, "lawsuit", "件", "0"}};
     court.sections = {{"causeData", "案由"},        {"levelData", "审理程序"},   {"yearlyData", "年度"},
                       {"lawfirmData", "相关律所"},  {"lawyerData", "相关律师"},  {"clientData", "涉案当事人"}};
     kinds.push_back(court);
 
-    ProfileKind judge;
-    judge.scene = "judge";
-    judge.baseType = "judge";
-    judge.icon = "assets/icon_type_judge.png";
-    judge.noun = "法官";
+    ProfileKind judge = fromKind("judge");
     judge.nameSuffix = " 法官";
     judge.entityNameHasSuffix = true;
     judge.subLines = {{.field = "court"}};
@@ -85,11 +83,7 @@ std::vector<ProfileKind> makeKinds() {
     judge.requiredKey = "court";
     kinds.push_back(judge);
 
-    ProfileKind corporate;
-    corporate.scene = "corporate";
-    corporate.baseType = "corporate";
-    corporate.icon = "assets/icon_type_corporate.png";
-    corporate.noun = "公司";
+    ProfileKind corporate = fromKind("corporate");
     corporate.wrapName = true;
     corporate.subLines = {{.field = "code", .prefix = "股票代码 ", .prefixNeedsValue = true},
                           {.field = "address"},

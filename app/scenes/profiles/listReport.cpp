@@ -3,7 +3,14 @@
 #include <engine/clock.h>
 #include <engine/platform.h>
 
-#include "App.h"
+#include "shell/alerts.h"
+#include "shell/apiClient.h"
+#include "shell/environment.h"
+#include "shell/navigator.h"
+#include "shell/panelSlide.h"
+#include "shell/screenKit.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 #include "shell/charts.h"
 #include "shell/service.h"
 
@@ -12,12 +19,6 @@ using nlohmann::json;
 namespace profiles {
 
 namespace {
-
-constexpr double kTabBarHeight = 38.4;
-// callApi's own time-out is 7 s; a page not answered by then is not coming
-// (a transport failure inside the network-error window reaches no handler).
-constexpr double kPageWaitMs = 8000;
-const engine::Color kSubGrey = engine::Color::rgb(136, 136, 136);
 
 std::string zeroTitle() { return "共0份裁判文书"; }
 
@@ -47,22 +48,22 @@ std::string reportSubLine(const json& record) {
     return court + " " + no;
 }
 
-ListReportScene::ListReportScene(App& app) : app_(app) {}
+ListReportScene::ListReportScene(const shell::Services& services) : svc_(services) {}
 
 void ListReportScene::onCreate(const engine::Params&) {
-    const double W = engine::device().contentWidth, top = app_.statusBarHeight;
-    app_.setSceneBg(view());
-    app_.addBackButton(view(), 5, top);
+    const double W = engine::device().contentWidth, top = svc_.env.statusBarHeight;
+    shell::setSceneBg(view());
+    shell::addBackButton(view(), 5, top, svc_.navigator);
     auto filter = engine::Image::make(viewPtr(), {.file = "assets/icon_filter.png", .width = 30, .height = 30});
     filter->setAnchor(1, 0);
     filter->setPosition(W - 5, top);
     filter->setLabel("过滤");
-    filter->onTap([this] { app_.moveFilterPanel(viewPtr()); });
+    filter->onTap([this] { svc_.panelSlide.moveFilterPanel(viewPtr()); });
 
-    heading_ = engine::Text::make(viewPtr(), {.font = engine::Font::regular(16), .width = W - 20});
+    heading_ = engine::Text::make(viewPtr(), {.text = {}, .font = engine::Font::regular(style::kBodyText), .width = W - 20});
     heading_->setAnchor(0, 0);
     heading_->setPosition(10, top + 30 + 10);
-    resultTitle_ = engine::Text::make(viewPtr(), {.text = zeroTitle(), .font = engine::Font::regular(16),
+    resultTitle_ = engine::Text::make(viewPtr(), {.text = zeroTitle(), .font = engine::Font::regular(style::kBodyText),
                                                   .width = W - 20});
     resultTitle_->setAnchor(0, 0);
     placeList();
@@ -77,7 +78,7 @@ void ListReportScene::placeList() {
     if (list_) list_->removeSelf();
     listTop_ = top;
     list_ = engine::TableView::make(viewPtr(), {
-        .left = 0, .top = top, .width = d.contentWidth, .height = d.contentHeight - kTabBarHeight - top,
+        .left = 0, .top = top, .width = d.contentWidth, .height = d.contentHeight - style::kTabBarHeight - top,
         .onRowRender = [this](const engine::RowRenderEvent& e) { renderRow(e); },
         .onRowTouch = [this](const engine::RowTouchEvent& e) { rowTouched(e); },
         .listener = [this](const engine::ScrollEvent& e) {
@@ -90,11 +91,11 @@ void ListReportScene::renderRow(const engine::RowRenderEvent& e) {
     const json* record = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!record || !record->is_object()) return;
     auto title = engine::Text::make(e.row, {.text = shell::valueText(shell::field(*record, "title")),
-                                            .font = engine::Font::regular(16), .width = e.width - 20});
+                                            .font = engine::Font::regular(style::kBodyText), .width = e.width - 20});
     title->setAnchor(0, 0);
     title->setPosition(10, 10);
-    auto sub = engine::Text::make(e.row, {.text = reportSubLine(*record), .font = engine::Font::regular(12),
-                                          .width = e.width - 20, .color = kSubGrey});
+    auto sub = engine::Text::make(e.row, {.text = reportSubLine(*record), .font = engine::Font::regular(style::kSmallText),
+                                          .width = e.width - 20, .color = style::kReportSubGrey});
     sub->setAnchor(0, 0);
     sub->setPosition(10, title->y() + title->height() + 5);
 }
@@ -103,9 +104,9 @@ void ListReportScene::rowTouched(const engine::RowTouchEvent& e) {
     if (e.phase != engine::RowTouchEvent::Phase::Release) return;
     const json* record = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!record || !record->is_object()) return;
-    app_.updateHistory("hold", true, std::nullopt, name());
-    app_.forwardTo("report", engine::Table::make({{"id", shell::field(*record, "identifier")}}), "slideLeft", false,
-                   false, 300);
+    svc_.navigator.hold(name());
+    svc_.navigator.forwardTo("report", engine::Table::make({{"id", shell::field(*record, "identifier")}}),
+                             {.time = 300});
 }
 
 void ListReportScene::clearRows() {
@@ -114,60 +115,50 @@ void ListReportScene::clearRows() {
 }
 
 void ListReportScene::beforeShow(const engine::Params& params) {
-    if (params && params->flag("hold")) return;
+    if (shell::Navigator::isHeld(params)) return;
     heading_->setText("");
     resultTitle_->setText(zeroTitle());
 }
 
 void ListReportScene::afterShow(const engine::Params& params) {
-    if (params && params->flag("hold")) {
-        params->set("hold", false);
-    } else {
-        freshSearch(params ? params : engine::Table::make());
-    }
-    app_.setTabBar(true, 1);
+    if (!shell::Navigator::releaseHold(params)) freshSearch(params ? params : engine::Table::make());
+    svc_.tabBar.setTabBar(true, 1);
 }
 
 void ListReportScene::afterHide() { view().setX(0); }
 
 void ListReportScene::freshSearch(const engine::Params& params) {
-    ++generation_;
-    pending_ = false;
+    pager_.setPageSize(svc_.env.pageSize);
+    pager_.restart();
     clearRows();
     yearOptions_ = json();
     heading_->setText(reportHeading(*params));
     placeList();
-    searchParams_ = reportSearchParams(*params, app_.pageSize);
+    searchParams_ = reportSearchParams(*params, pager_.pageSize());
     listReports([this](const json& years) { yearOptions_ = years; });
 }
 
 void ListReportScene::listReportsNew(YearsCallback callback) {
-    ++generation_;
-    pending_ = false;
+    pager_.restart();
     clearRows();
-    searchParams_["page"] = 1;
+    searchParams_["page"] = pager_.page();
     resultTitle_->setText(zeroTitle());
     listReports(std::move(callback));
 }
 
-bool ListReportScene::pageOnItsWay() const { return pending_ && engine::now() - pendingSince_ < kPageWaitMs; }
-
 void ListReportScene::listReports(YearsCallback callback) {
-    if (searchParams_.value("page", 0) <= 0) return;
-    if (pageOnItsWay()) return;
-    pending_ = true;
-    pendingSince_ = engine::now();
-    const unsigned gen = generation_;
+    const auto ticket = pager_.request();
+    if (!ticket) return;  // the end of the list, or a page on its way
+    searchParams_["page"] = ticket->page;
     std::weak_ptr<char> alive = alive_;
-    auto fresh = [this, alive, gen] { return !alive.expired() && gen == generation_; };
-    app_.callApi(
+    auto fresh = [this, alive, t = *ticket] { return !alive.expired() && pager_.accept(t); };
+    svc_.api.callApi(
         service::data::reports, "GET", searchParams_,
         [this, fresh, callback = std::move(callback)](const json& result) {
             if (!fresh()) return;  // a page of an earlier search
-            pending_ = false;
             if (!shell::isSuccess(result)) {
                 pageFailed();
-                app_.showMessage(shell::field(result, "lastError"), "取得判决书列表失败",
+                svc_.alerts.showMessage(shell::field(result, "lastError"), "取得判决书列表失败",
                                  std::string("取得判决书列表"));
                 return;
             }
@@ -179,23 +170,24 @@ void ListReportScene::listReports(YearsCallback callback) {
             // A total that is not a believable count is not shown as one.
             const auto total = shell::countOf(shell::field(response, "total"));
             resultTitle_->setText(total ? "共" + std::to_string(*total) + "份裁判文书" : std::string());
-            searchParams_["page"] = searchParams_.value("page", 0) + 1;
             const json& list = shell::field(response, "list");
             if (!list.is_array()) {
-                searchParams_["page"] = -1;
+                pager_.end();
+                searchParams_["page"] = pager_.page();
                 return;
             }
-            if (static_cast<int>(list.size()) < app_.pageSize) searchParams_["page"] = -1;
+            pager_.arrived(list.size());
+            searchParams_["page"] = pager_.page();
             const double width = engine::device().contentWidth - 20;
             // A page holds pageSize rows; more than that is not a page of this list.
-            const std::size_t kept = std::min(list.size(), static_cast<std::size_t>(std::max(app_.pageSize, 0)));
+            const std::size_t kept = std::min(list.size(), static_cast<std::size_t>(std::max(pager_.pageSize(), 0)));
             for (std::size_t i = 0; i < kept; ++i) {
                 const json& record = list[i];
                 if (!record.is_object()) continue;
                 const double titleH = engine::measureText(shell::valueText(shell::field(record, "title")),
-                                                          engine::Font::regular(16), width)
+                                                          engine::Font::regular(style::kBodyText), width)
                                           .height;
-                const double subH = engine::measureText(reportSubLine(record), engine::Font::regular(12), width).height;
+                const double subH = engine::measureText(reportSubLine(record), engine::Font::regular(style::kSmallText), width).height;
                 engine::TableRow row;
                 row.height = 20 + titleH + 5 + subH;
                 row.params = record;
@@ -207,9 +199,8 @@ void ListReportScene::listReports(YearsCallback callback) {
         },
         [this, fresh](const json& result, std::optional<int> status) {
             if (!fresh()) return;
-            pending_ = false;
             pageFailed();
-            app_.showCallFailure(result, status);
+            svc_.api.showCallFailure(result, status);
         });
 }
 

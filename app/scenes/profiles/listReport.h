@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-class App;
+#include "shell/pager.h"
+
+#include "shell/services.h"
 
 namespace profiles {
 
@@ -24,7 +26,7 @@ std::string reportSubLine(const nlohmann::json& record);
 class ListReportScene : public engine::Scene {
 public:
     using YearsCallback = std::function<void(const nlohmann::json& years)>;
-    explicit ListReportScene(App& app);
+    explicit ListReportScene(const shell::Services& services);
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
@@ -51,17 +53,14 @@ private:
     void clearRows();
     void renderRow(const engine::RowRenderEvent& e);
     void rowTouched(const engine::RowTouchEvent& e);
-    bool pageOnItsWay() const;
 
-    App& app_;
+    shell::Services svc_;
     std::shared_ptr<engine::Text> heading_, resultTitle_;
     std::shared_ptr<engine::TableView> list_;
     double listTop_ = -1;
     nlohmann::json searchParams_ = nlohmann::json::object();
     nlohmann::json yearOptions_;
-    unsigned generation_ = 0;
-    bool pending_ = false;
-    double pendingSince_ = 0;
+    shell::Pager pager_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

@@ -2,7 +2,12 @@
 
 #include <engine/platform.h>
 
-#include "App.h"
+#include "shell/alerts.h"
+#include "shell/apiClient.h"
+#include "shell/environment.h"
+#include "shell/navigator.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 #include "shell/charts.h"
 #include "shell/service.h"
 
@@ -52,30 +57,31 @@ FittedLine fitOneLine(const std::string& text, double fontSize, double maxWidth)
     return out;
 }
 
-MoreScene::MoreScene(App& app) : app_(app) {}
+MoreScene::MoreScene(const shell::Services& services) : svc_(services) {}
 
 void MoreScene::buildPage() {
     const auto& d = engine::device();
-    const double W = d.contentWidth, H = d.contentHeight, top = app_.statusBarHeight;
+    const double W = d.contentWidth, H = d.contentHeight, top = svc_.env.statusBarHeight;
     auto page = engine::Rect::make(viewPtr(), {.width = W, .height = H});
     page->setAnchor(0, 0);
-    heading_ = engine::Text::make(viewPtr(), {.text = "查看全部", .font = engine::Font::regular(16), .width = W - 50});
+    heading_ = engine::Text::make(viewPtr(), {.text = "查看全部", .font = engine::Font::regular(style::kBodyText), .width = W - 50});
     heading_->setAnchor(0, 0);
     heading_->setPosition(10, top + 5);
     auto close = engine::Image::make(viewPtr(), {.file = "assets/icon_close.png", .width = 30, .height = 30});
     close->setAnchor(1, 0.5);
     close->setPosition(W - 5, heading_->y() + heading_->height() / 2);
     close->setLabel("关闭");
-    close->onTap([this] { app_.backTo("slideDown"); });
+    close->onTap([this] { svc_.navigator.backTo("slideDown"); });
 
-    const engine::Font countFont = engine::Font::boldFont(16);
+    const engine::Font countFont = engine::Font::boldFont(style::kBodyText);
     countColumn_ = engine::measureText("88888", countFont).width;
-    rowHeight_ = 20 + engine::measureText("8", engine::Font::regular(16)).height;
+    rowHeight_ = 20 + engine::measureText("8", engine::Font::regular(style::kBodyText)).height;
     const double listTop = heading_->y() + heading_->height() + 5;
     list_ = engine::TableView::make(viewPtr(), {
         .left = 0, .top = listTop, .width = W, .height = H - 5 - listTop,
         .onRowRender = [this](const engine::RowRenderEvent& e) { renderRow(e); },
         .onRowTouch = [this](const engine::RowTouchEvent& e) { rowTouched(e); },
+        .listener = {},
     });
 }
 
@@ -83,7 +89,7 @@ void MoreScene::renderRow(const engine::RowRenderEvent& e) {
     const json* row = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!row || !row->is_object()) return;
     auto count = engine::Text::make(e.row, {.text = shell::valueText(shell::field(*row, "count")),
-                                            .font = engine::Font::boldFont(16), .color = shell::kCountBlue});
+                                            .font = engine::Font::boldFont(style::kBodyText), .color = style::kCountBlue});
     count->setAnchor(1, 0.5);
     count->setPosition(e.width - 10, e.height / 2);
     const double room = e.width - 20 - countColumn_ - 5;
@@ -97,13 +103,13 @@ void MoreScene::rowTouched(const engine::RowTouchEvent& e) {
     if (e.phase != engine::RowTouchEvent::Phase::Release) return;
     const json* row = e.params ? std::any_cast<json>(e.params) : nullptr;
     if (!row) return;
-    app_.updateHistory("hold", true, std::nullopt, name());
-    app_.forwardTo("listReport", engine::Table::make(moreRowReportParams(id_, baseType_, name_, relType_, *row)));
+    svc_.navigator.hold(name());
+    svc_.navigator.forwardTo("listReport", engine::Table::make(moreRowReportParams(id_, baseType_, name_, relType_, *row)));
 }
 
 void MoreScene::beforeShow(const engine::Params& params) {
-    app_.setTabBar(false);
-    if (params && params->flag("hold")) return;
+    svc_.tabBar.setTabBar(false);
+    if (shell::Navigator::isHeld(params)) return;
     if (!list_) {
         buildPage();
     } else {
@@ -114,16 +120,15 @@ void MoreScene::beforeShow(const engine::Params& params) {
 }
 
 void MoreScene::afterShow(const engine::Params& params) {
-    if (params && params->flag("hold")) {
-        params->set("hold", false);
-        return;
-    }
-    showList(params);
+    if (!shell::Navigator::releaseHold(params)) showList(params);
 }
 
 void MoreScene::showList(const engine::Params& params) {
-    // A list still on its way for an earlier opening is dropped.
-    const unsigned gen = ++generation_;
+    // A list still on its way for an earlier opening is dropped. The whole
+    // list is one page.
+    pager_.restart();
+    const auto ticket = pager_.request();
+    if (!ticket) return;
     auto get = [&params](const char* key) {
         const json* v = params ? params->get(key) : nullptr;
         return v ? *v : json();
@@ -137,12 +142,13 @@ void MoreScene::showList(const engine::Params& params) {
     const std::string path = service::data::fullList(shell::valueText(baseType_), shell::valueText(id_),
                                                      shell::valueText(get("type")));
     std::weak_ptr<char> alive = alive_;
-    app_.callApi(
+    svc_.api.callApi(
         path, "GET", query.empty() ? nullptr : &query,
-        [this, alive, gen](const json& result) {
-            if (alive.expired() || gen != generation_) return;
+        [this, alive, t = *ticket](const json& result) {
+            if (alive.expired() || !pager_.accept(t)) return;
+            pager_.end();
             if (!shell::isSuccess(result)) {
-                app_.showMessage(shell::field(result, "lastError"), "取得查看全部列表失败",
+                svc_.alerts.showMessage(shell::field(result, "lastError"), "取得查看全部列表失败",
                                  std::string("查看全部列表"));
                 return;
             }
@@ -160,9 +166,9 @@ void MoreScene::showList(const engine::Params& params) {
                 ++kept;
             }
         },
-        [this, alive, gen](const json& result, std::optional<int> status) {
-            if (alive.expired() || gen != generation_) return;
-            app_.showCallFailure(result, status);
+        [this, alive, t = *ticket](const json& result, std::optional<int> status) {
+            if (alive.expired() || !pager_.accept(t)) return;
+            svc_.api.showCallFailure(result, status);
         });
 }
 

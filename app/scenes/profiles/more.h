@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
-class App;
+#include "shell/pager.h"
+
+#include "shell/services.h"
 
 namespace profiles {
 
@@ -26,7 +28,7 @@ FittedLine fitOneLine(const std::string& text, double fontSize, double maxWidth)
 
 class MoreScene : public engine::Scene {
 public:
-    explicit MoreScene(App& app);
+    explicit MoreScene(const shell::Services& services);
     void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
 
@@ -39,12 +41,12 @@ private:
     void renderRow(const engine::RowRenderEvent& e);
     void rowTouched(const engine::RowTouchEvent& e);
 
-    App& app_;
+    shell::Services svc_;
     std::shared_ptr<engine::Text> heading_;
     std::shared_ptr<engine::TableView> list_;
     nlohmann::json id_, name_, baseType_, relType_;
     double rowHeight_ = 0, countColumn_ = 0;
-    unsigned generation_ = 0;
+    shell::Pager pager_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

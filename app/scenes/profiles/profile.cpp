@@ -5,7 +5,13 @@
 
 #include <algorithm>
 
-#include "App.h"
+#include "shell/alerts.h"
+#include "shell/apiClient.h"
+#include "shell/environment.h"
+#include "shell/navigator.h"
+#include "shell/screenKit.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 #include "shell/service.h"
 
 using nlohmann::json;
@@ -14,9 +20,6 @@ namespace profiles {
 
 namespace {
 
-const engine::Color kLightGrey = engine::Color::rgb(140, 140, 140);
-const engine::Color kStripGrey = engine::Color::rgb(242, 244, 247);
-const engine::Color kFigureGrey = engine::Color::rgb(90, 90, 90);
 constexpr double kIconSize = 62;
 constexpr double kStripHeight = 90;
 constexpr double kIndustryFont = 16;
@@ -183,7 +186,7 @@ shell::ChartContent sectionContent(const SectionLayout& section, const json& blo
 
 // ---- the screen ----------------------------------------------------------------
 
-ProfileScene::ProfileScene(App& app, const ProfileKind& kind, bool twin) : app_(app), kind_(kind), twin_(twin) {}
+ProfileScene::ProfileScene(const shell::Services& services, const ProfileKind& kind, bool twin) : svc_(services), kind_(kind), twin_(twin) {}
 
 const std::vector<SectionLayout>& ProfileScene::sectionOrder() const {
     return twin_ && !kind_.twinSections.empty() ? kind_.twinSections : kind_.sections;
@@ -191,12 +194,13 @@ const std::vector<SectionLayout>& ProfileScene::sectionOrder() const {
 
 void ProfileScene::onCreate(const engine::Params&) {
     const auto& d = engine::device();
-    const double top = app_.statusBarHeight;
-    app_.setSceneBg(view());
-    app_.addBackButton(view(), 5, top);
+    const double top = svc_.env.statusBarHeight;
+    shell::setSceneBg(view());
+    shell::addBackButton(view(), 5, top, svc_.navigator);
     const double scrollTop = top + 30 + 5;
     scroll_ = engine::ScrollView::make(viewPtr(), {.left = 0, .top = scrollTop, .width = d.contentWidth,
-                                                   .height = d.contentHeight - scrollTop, .hideBackground = true});
+                                                   .height = d.contentHeight - scrollTop, .hideBackground = true,
+                                                   .listener = {}});
     buildHeader();
     buildStrip();
     layoutHeader();
@@ -221,12 +225,13 @@ void ProfileScene::buildHeader() {
             if (text && !text->empty()) engine::openURL("nemo-office://makecall/" + *text);
         });
     }
-    nameLine_ = engine::Text::make(&content, {.font = engine::Font::boldFont(20), .width = kind_.wrapName ? W - 20 : 0,
-                                              .align = engine::Align::Center});
+    nameLine_ = engine::Text::make(&content, {.text = {}, .font = engine::Font::boldFont(style::kNameText),
+                                              .width = kind_.wrapName ? W - 20 : 0, .align = engine::Align::Center});
     nameLine_->setAnchor(0.5, 0);
     nameLine_->setX(W / 2);
     for (const auto& line : kind_.subLines) {
-        auto t = engine::Text::make(&content, {.font = engine::Font::regular(14), .color = kLightGrey});
+        auto t = engine::Text::make(&content, {.text = {}, .font = engine::Font::regular(style::kCaptionText),
+                                               .color = style::kHeaderGrey});
         t->setAnchor(0.5, 0);
         t->setX(W / 2);
         std::weak_ptr<engine::Text> weak = t;
@@ -246,15 +251,15 @@ void ProfileScene::buildHeader() {
 void ProfileScene::buildStrip() {
     const double W = engine::device().contentWidth;
     auto& content = scroll_->content();
-    strip_ = engine::Rect::make(&content, {.width = W, .height = kStripHeight, .fill = kStripGrey});
+    strip_ = engine::Rect::make(&content, {.width = W, .height = kStripHeight, .fill = style::kStripGrey});
     strip_->setAnchor(0, 0);
     const double n = static_cast<double>(kind_.figures.size());
     for (std::size_t i = 0; i < kind_.figures.size(); ++i) {
         const StatusFigure& figure = kind_.figures[i];
         const double cx = W / n * (i + 0.5);
         Figure f;
-        f.label = engine::Text::make(&content, {.text = figure.label, .font = engine::Font::regular(12),
-                                                .color = kFigureGrey});
+        f.label = engine::Text::make(&content, {.text = figure.label, .font = engine::Font::regular(style::kSmallText),
+                                                .color = style::kFigureGrey});
         f.label->setX(cx);
         for (std::size_t k = 0; k < figure.icons.size(); ++k) {
             auto icon = engine::Image::make(&content, {.file = figure.icons[k], .width = 23, .height = 23});
@@ -262,7 +267,7 @@ void ProfileScene::buildStrip() {
             icon->setVisible(k == 0);
             f.icons.push_back(icon);
         }
-        engine::TextOptions valueOptions{.text = figure.resetValue, .font = engine::Font::regular(16)};
+        engine::TextOptions valueOptions{.text = figure.resetValue, .font = engine::Font::regular(style::kBodyText)};
         if (figure.fitsStrip) {
             valueOptions.width = 0.33 * (W - 10);
             valueOptions.align = engine::Align::Center;
@@ -271,8 +276,8 @@ void ProfileScene::buildStrip() {
         f.value->setAnchor(0.5, 0);
         f.value->setX(cx);
         if (!figure.unit.empty()) {
-            f.unit = engine::Text::make(&content, {.text = figure.unit, .font = engine::Font::regular(12),
-                                                   .color = kFigureGrey});
+            f.unit = engine::Text::make(&content, {.text = figure.unit, .font = engine::Font::regular(style::kSmallText),
+                                                   .color = style::kFigureGrey});
             f.unit->setAnchor(0, 1);
         }
         figures_.push_back(std::move(f));
@@ -324,7 +329,7 @@ void ProfileScene::setFigure(std::size_t i, const std::string& value) {
     f.value->setText(value);
     if (figure.fitsStrip) {
         const double labelBottom = f.label->y() + f.label->height() / 2;
-        app_.resizeTextFitHeight(stripBottom_ - labelBottom, *f.value);
+        shell::resizeTextFitHeight(stripBottom_ - labelBottom, *f.value);
     }
     if (f.icons.size() == 2) {
         // Any other value leaves the icons as they were.
@@ -357,8 +362,8 @@ void ProfileScene::reset() {
 }
 
 void ProfileScene::beforeShow(const engine::Params& params) {
-    app_.setTabBar(false);
-    if (params && params->flag("hold")) return;
+    svc_.tabBar.setTabBar(false);
+    if (shell::Navigator::isHeld(params)) return;
     reset();
     // A profile about to load slides in without figures: its reset values
     // ("0" cases) would read as this entity's until the answer comes.
@@ -369,11 +374,7 @@ void ProfileScene::beforeShow(const engine::Params& params) {
 }
 
 void ProfileScene::afterShow(const engine::Params& params) {
-    if (!params) return;
-    if (params->flag("hold")) {
-        params->set("hold", false);
-        return;
-    }
+    if (!params || shell::Navigator::releaseHold(params)) return;
     if (const json* id = params->get("id"); id && !id->is_null()) {
         load(*id);
         return;
@@ -391,7 +392,7 @@ void ProfileScene::lookUp(const engine::Params& params) {
     if (kind_.requiredKey && !query.contains(*kind_.requiredKey)) return;
     const unsigned gen = generation_;
     std::weak_ptr<char> alive = alive_;
-    app_.callApi(
+    svc_.api.callApi(
         service::data::id(kind_.baseType), "GET", query,
         [this, alive, gen](const json& result) {
             if (alive.expired() || !current(gen)) return;
@@ -402,7 +403,7 @@ void ProfileScene::lookUp(const engine::Params& params) {
         failureHandler(gen));
 }
 
-App::ErrorHandler ProfileScene::failureHandler(unsigned gen) {
+shell::ApiClient::ErrorHandler ProfileScene::failureHandler(unsigned gen) {
     std::weak_ptr<char> alive = alive_;
     return [this, alive, gen](const json& result, std::optional<int> status) {
         if (alive.expired() || !current(gen)) return;
@@ -411,7 +412,7 @@ App::ErrorHandler ProfileScene::failureHandler(unsigned gen) {
         // the user hears of it once.
         if (failureShown_) return;
         failureShown_ = true;
-        app_.showCallFailure(result, status);
+        svc_.api.showCallFailure(result, status);
     };
 }
 
@@ -431,12 +432,12 @@ void ProfileScene::load(const json& id) {
 void ProfileScene::setProfile(const json& id) {
     const unsigned gen = generation_;
     std::weak_ptr<char> alive = alive_;
-    app_.callApi(service::data::info(kind_.baseType, shell::valueText(id)), "GET", nullptr,
+    svc_.api.callApi(service::data::info(kind_.baseType, shell::valueText(id)), "GET", nullptr,
                  [this, alive, gen](const json& result) {
                      if (alive.expired() || !current(gen)) return;
                      if (!shell::isSuccess(result)) {
                          clearFigures();
-                         app_.showMessage(field(result, "lastError"), "取得" + kind_.noun + "基本信息失败",
+                         svc_.alerts.showMessage(field(result, "lastError"), "取得" + kind_.noun + "基本信息失败",
                                           kind_.noun + "基本信息");
                          return;
                      }
@@ -472,11 +473,11 @@ void ProfileScene::fillProfile(const json& info) {
 void ProfileScene::setStatistic(const json& id) {
     const unsigned gen = generation_;
     std::weak_ptr<char> alive = alive_;
-    app_.callApi(service::data::rel(kind_.baseType, shell::valueText(id)), "GET", nullptr,
+    svc_.api.callApi(service::data::rel(kind_.baseType, shell::valueText(id)), "GET", nullptr,
                  [this, alive, gen](const json& result) {
                      if (alive.expired() || !current(gen)) return;
                      if (!shell::isSuccess(result)) {
-                         app_.showMessage(field(result, "lastError"), "取得" + kind_.noun + "统计信息失败",
+                         svc_.alerts.showMessage(field(result, "lastError"), "取得" + kind_.noun + "统计信息失败",
                                           "取得" + kind_.noun + "统计信息");
                          return;
                      }
@@ -493,6 +494,7 @@ void ProfileScene::buildSections(const json& response) {
     viewTop_ = stripBottom_;
     const SectionActions actions{[this](const json& p) { openSeeAll(p); },
                                  [this](const json& p) { openReport(p); }};
+    shell::ChartEvents events = chartEvents();
     auto currentName = [this] { return entityName_; };
     const json id = entityId_.value_or(json());
     const auto& order = sectionOrder();
@@ -501,34 +503,44 @@ void ProfileScene::buildSections(const json& response) {
         // Only the first section of the order goes without a line above it,
         // whether or not it was drawn.
         if (i > 0) shell::drawSeparator(*sections_, viewTop_);
-        std::function<void()> more;
+        events.more = {};
         const shell::ChartContent content = sectionContent(order[i], field(response, order[i].block.c_str()), kind_,
-                                                           id, entityName_, currentName, actions, &more);
-        viewTop_ = shell::createChart(app_, viewTop_, *sections_, content, more);
+                                                           id, entityName_, currentName, actions, &events.more);
+        viewTop_ = shell::createChart(viewTop_, *sections_, content, events);
     }
     const json& time = field(response, "time");
     viewTop_ = shell::createChartTime(viewTop_, *sections_, time.is_number() ? shell::numberOf(time) : std::nullopt);
     scroll_->setScrollHeight(viewTop_);
 }
 
-void ProfileScene::holdOwnEntry() { app_.updateHistory("hold", true, std::nullopt, name()); }
+shell::ChartEvents ProfileScene::chartEvents() {
+    return {.more = {},
+            .report = [this](const json& p) { openReport(p); },
+            .profileLink = [this](const shell::ProfileLink& link) {
+                svc_.navigator.openProfileLink(link.kind, engine::Table::make(link.params));
+            }};
+}
+
+void ProfileScene::holdOwnEntry() { svc_.navigator.hold(name()); }
 
 void ProfileScene::openSeeAll(const json& params) {
     holdOwnEntry();
-    app_.forwardTo("more", engine::Table::make(params), "slideUp");
+    svc_.navigator.forwardTo("more", engine::Table::make(params), {.effect = "slideUp"});
 }
 
+// Every way to the case report list from a profile (a count of a ranked
+// row, a procedure slice) comes here.
 void ProfileScene::openReport(const json& params) {
     holdOwnEntry();
-    app_.forwardTo("listReport", engine::Table::make(params));
+    svc_.navigator.forwardTo("listReport", engine::Table::make(params));
 }
 
-void registerProfileScenes(App& app) {
+void registerProfileScenes(const shell::Services& services) {
     auto& m = engine::scenes();
     for (const auto& kind : profileKinds()) {
         const ProfileKind* k = &kind;
-        m.add(kind.scene, [&app, k] { return std::make_unique<ProfileScene>(app, *k, false); });
-        m.add("temp_" + kind.scene, [&app, k] { return std::make_unique<ProfileScene>(app, *k, true); });
+        m.add(kind.scene, [services, k] { return std::make_unique<ProfileScene>(services, *k, false); });
+        m.add("temp_" + kind.scene, [services, k] { return std::make_unique<ProfileScene>(services, *k, true); });
     }
 }
 

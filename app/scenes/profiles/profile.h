@@ -13,14 +13,14 @@
 
 #include "shell/charts.h"
 
-class App;
+#include "shell/services.h"
 
 namespace profiles {
 
 // A sub-line of the header block, filled from one information field.
 struct HeaderLine {
-    std::string field;
-    std::string prefix;             // written before the value
+    std::string field{};
+    std::string prefix{};           // written before the value
     bool prefixNeedsValue = false;  // without the field the line stays empty
     enum class Link { None, Phone, Web } link = Link::None;
 };
@@ -82,7 +82,7 @@ bool sectionDrawn(const SectionLayout& section, const nlohmann::json& response);
 
 class ProfileScene : public engine::Scene {
 public:
-    ProfileScene(App& app, const ProfileKind& kind, bool twin);
+    ProfileScene(const shell::Services& services, const ProfileKind& kind, bool twin);
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
@@ -91,6 +91,11 @@ public:
     void setProfile(const nlohmann::json& id);
     // Statistics request: builds the sections.
     void setStatistic(const nlohmann::json& id);
+
+    // What this screen does with the taps on its charts: a count opens the
+    // case report list, a name the profile it names (the charts themselves
+    // never navigate).
+    shell::ChartEvents chartEvents();
 
     const ProfileKind& kind() const { return kind_; }
     bool twin() const { return twin_; }
@@ -130,7 +135,7 @@ private:
     // Answers for an earlier entity (the screen was reset since) are dropped.
     bool current(unsigned generation) const { return generation == generation_; }
 
-    App& app_;
+    shell::Services svc_;
     const ProfileKind& kind_;
     bool twin_;
     std::shared_ptr<engine::ScrollView> scroll_;
@@ -151,6 +156,6 @@ private:
 };
 
 // Adds the ten profile screens to the scene manager.
-void registerProfileScenes(App& app);
+void registerProfileScenes(const shell::Services& services);
 
 }  // namespace profiles

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
+#include "shell/alerts.h"
+#include "shell/apiClient.h"
+#include "shell/environment.h"
+#include "shell/navigator.h"
+#include "shell/panelSlide.h"
+#include "shell/screenKit.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 #include "shell/answer.h"
 #include "shell/api.h"
 #include "shell/service.h"
@@ -14,14 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kTabBarHeight = 38.4;
 constexpr double kSortBarHeight = 32;
-// A page request whose answer never comes (a lost connection inside the
-// error window reports nothing) must not block paging for ever.
-constexpr double kPageGuardMs = 8000;
-
-const engine::Color kGrey = engine::Color::gray(0.45f);
-const engine::Color kLine = engine::Color::gray(0.85f);
 
 std::string joined(const json* list) {
     if (!list || list->is_null()) return {};
@@ -49,17 +49,17 @@ json searchQuery(const ListMember& member, const engine::Table& params, int sort
     return q;
 }
 
-EntityListScene::EntityListScene(App& app, const ListMember& member) : app_(app), member_(member) {}
+EntityListScene::EntityListScene(const shell::Services& services, const ListMember& member) : svc_(services), member_(member) {}
 
-EntityListScene::~EntityListScene() { inFlightGuard_.cancel(); }
+EntityListScene::~EntityListScene() = default;
 
 void EntityListScene::onCreate(const engine::Params&) {
-    app_.setSceneBg(view());
+    shell::setSceneBg(view());
     buildHeader();
     const double W = engine::device().contentWidth, H = engine::device().contentHeight;
     std::weak_ptr<char> alive = alive_;
     table_ = engine::TableView::make(viewPtr(), {
-        .left = 0, .top = listTop_, .width = W, .height = H - kTabBarHeight - listTop_,
+        .left = 0, .top = listTop_, .width = W, .height = H - style::kTabBarHeight - listTop_,
         .onRowRender = [this](const engine::RowRenderEvent& e) {
             const auto* record = std::any_cast<json>(e.params);
             if (record) drawRow(layoutRow(member_, *record, e.width), *e.row);
@@ -73,9 +73,9 @@ void EntityListScene::onCreate(const engine::Params&) {
             if (!alive.expired() && e.phase == engine::ScrollEvent::Phase::LimitReached) list();
         }});
     table_->setName(member_.scene + "Rows");
-    engine::Line::make(viewPtr(), {.points = {{0, listTop_}, {W, listTop_}}, .color = kLine, .width = 1});
+    engine::Line::make(viewPtr(), {.points = {{0, listTop_}, {W, listTop_}}, .color = style::kHairline, .width = 1});
     emptyLine_ = engine::Text::make(viewPtr(), {.text = member_.emptyText(), .font = engine::Font::regular(16),
-                                                .color = kGrey});
+                                                .color = style::kControlGrey});
     emptyLine_->setPosition(W / 2, listTop_ + 40);
     emptyLine_->setVisible(false);
     if (member_.sortBar) buildSortMenu(listTop_);
@@ -84,20 +84,20 @@ void EntityListScene::onCreate(const engine::Params&) {
 
 void EntityListScene::buildHeader() {
     const double W = engine::device().contentWidth;
-    const double top = app_.statusBarHeight;
+    const double top = svc_.env.statusBarHeight;
     headerLine_ = top + 20;
-    app_.addBackButton(view(), 5, headerLine_ - 15);  // centred on the header line, 20 from the left
+    shell::addBackButton(view(), 5, headerLine_ - 15, svc_.navigator);  // centred on the header line, 20 from the left
     auto filter = engine::Image::make(viewPtr(), {.file = "assets/icon_filter.png", .x = W - 20, .y = headerLine_,
                                                   .width = 30, .height = 30});
     filter->setLabel("过滤");
     filter->onTap([this] { togglePanel(); });
 
     const double keywordTop = top + 35 + 5;
-    keyword_ = engine::Text::make(viewPtr(), {.text = "搜索“”", .font = engine::Font::regular(18)});
+    keyword_ = engine::Text::make(viewPtr(), {.text = "搜索“”", .font = engine::Font::regular(style::kTitleText)});
     keyword_->setAnchor(0, 0);
     keyword_->setPosition(5, keywordTop);
-    const double lineH = engine::measureText("搜索", engine::Font::regular(18)).height;
-    result_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::regular(18), .width = W - 10});
+    const double lineH = engine::measureText("搜索", engine::Font::regular(style::kTitleText)).height;
+    result_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::regular(style::kTitleText), .width = W - 10});
     result_->setAnchor(0, 0);
     result_->setPosition(5, keywordTop + lineH);
     const double resultBottom = keywordTop + 2 * lineH;
@@ -113,20 +113,20 @@ void EntityListScene::buildSortBar(double top) {
     const double W = engine::device().contentWidth;
     sortBar_ = engine::Group::make(viewPtr());
     auto band = engine::Rect::make(sortBar_, {.x = W / 2, .y = top + kSortBarHeight / 2, .width = W,
-                                              .height = kSortBarHeight, .fill = engine::Color::gray(1)});
+                                              .height = kSortBarHeight, .fill = style::kWhite});
     band->setLabel("排序");
     band->onTap([this] { toggleSortMenu(); });
     engine::Image::make(sortBar_, {.file = "assets/icon_arrow_down.png", .x = W - 10 - 20,
                                    .y = top + kSortBarHeight / 2, .width = 40, .height = 40});
     sortName_ = engine::Text::make(sortBar_, {.text = member_.sortTypes.front().name,
-                                              .font = engine::Font::regular(16), .color = kGrey});
+                                              .font = engine::Font::regular(style::kBodyText), .color = style::kControlGrey});
     sortName_->setAnchor(1, 0.5);
     sortName_->setPosition(W - 50, top + kSortBarHeight / 2);
 }
 
 void EntityListScene::buildSortMenu(double top) {
     const double W = engine::device().contentWidth;
-    const engine::Font font = engine::Font::regular(16);
+    const engine::Font font = engine::Font::regular(style::kBodyText);
     const std::size_t n = member_.sortTypes.size();
     double widest = 0, nameH = 0;
     for (const auto& s : member_.sortTypes) {
@@ -140,8 +140,8 @@ void EntityListScene::buildSortMenu(double top) {
     menu_ = engine::Group::make(viewPtr());
     menu_->setName("sortMenu");
     menuBox_ = engine::Rect::make(menu_, {.x = boxLeft + boxW / 2, .y = top + boxH / 2, .width = boxW, .height = boxH,
-                                          .fill = engine::Color::gray(1), .cornerRadius = 2,
-                                          .stroke = {1, engine::Color::gray(0.8f), {}}});
+                                          .fill = style::kWhite, .cornerRadius = 2,
+                                          .stroke = {1, style::kMenuStroke, {}}});
     menuBox_->onTouch([](const engine::TouchEvent&) { return true; });
     menuBox_->onTapAt([this, n](double, double y) {
         const engine::Bounds b = menuBox_->contentBounds();
@@ -151,13 +151,13 @@ void EntityListScene::buildSortMenu(double top) {
     });
     for (std::size_t i = 0; i < n; ++i) {
         const double nameTop = top + 5 + static_cast<double>(i) * (nameH + 5);
-        auto t = engine::Text::make(menu_, {.text = member_.sortTypes[i].name, .font = font, .color = kGrey});
+        auto t = engine::Text::make(menu_, {.text = member_.sortTypes[i].name, .font = font, .color = style::kControlGrey});
         t->setAnchor(1, 0);
         t->setPosition(right, nameTop);
         if (i > 0) {
             const double y = nameTop - 2.5;
             engine::Line::make(menu_, {.points = {{boxLeft, y}, {boxLeft + boxW, y}},
-                                       .color = engine::Color::gray(0.88f), .width = 1});
+                                       .color = style::kMenuLine, .width = 1});
         }
     }
     menu_->setVisible(false);
@@ -180,7 +180,7 @@ void EntityListScene::pickSort(int index) {
 void EntityListScene::setResultTitle(const std::string& total) { result_->setText(member_.resultTitle(total)); }
 
 void EntityListScene::beforeShow(const engine::Params& params) {
-    if (params && params->flag("hold")) return;
+    if (shell::Navigator::isHeld(params)) return;
     // What slides in is already the new search: its keyword, no rows and no
     // total yet. The request itself goes out once the screen is in place.
     table_->deleteAllRows();
@@ -192,19 +192,9 @@ void EntityListScene::beforeShow(const engine::Params& params) {
     showKeyword(params ? params->text("t") : std::string());
 }
 
-void EntityListScene::showKeyword(const std::string& keyword) {
-    keyword_->setFontSize(18);
-    keyword_->setText("搜索“" + keyword + "”");
-    app_.resizeTextFitWidth(engine::device().contentWidth - 10, *keyword_, 1);
-}
-
 void EntityListScene::afterShow(const engine::Params& params) {
-    if (params && params->flag("hold")) {
-        params->set("hold", false);
-    } else {
-        freshSearch(params);
-    }
-    app_.setTabBar(true, 1);
+    if (!shell::Navigator::releaseHold(params)) freshSearch(params);
+    svc_.tabBar.setTabBar(true, 1);
 }
 
 void EntityListScene::beforeHide() { leftWithPanel_ = sliding_ || view().x() != 0; }
@@ -216,73 +206,66 @@ void EntityListScene::afterHide() {
     if (sliding_) {
         // The slide was cut short with the screen, so its end never comes.
         sliding_ = false;
-        app_.isPanelMoving = false;
+        svc_.panelSlide.cutShort();
     }
-    if (leftWithPanel_ && app_.tabBarGroup) {
+    if (leftWithPanel_) {
         // The tab bar's half of the slide may still be running, or have
         // ended after the next screen put the bar back.
-        engine::cancelTweens(app_.tabBarGroup);
-        app_.tabBarGroup->setX(0);
+        svc_.tabBar.endSlide();
     }
     leftWithPanel_ = false;
 }
 
 void EntityListScene::freshSearch(const engine::Params& params) {
-    emptyLine_->setVisible(false);
-    table_->deleteAllRows();
-    table_->scrollToY(0);
     sortIndex_ = 1;
-    pageIndex_ = 1;
     if (menu_) menu_->setVisible(false);
     if (sortName_) sortName_->setText(member_.sortTypes.front().name);
-    setResultTitle("0");
     panel_.reset();
     filters_ = json();
     searchParams_ = params ? params : engine::Table::make({{"t", ""}});
     showKeyword(searchParams_->text("t"));
-    ++searchNumber_;
-    pageInFlight_ = false;
+    restart();
     list();
 }
 
-void EntityListScene::listNew(std::function<void()> callback) {
+void EntityListScene::showKeyword(const std::string& keyword) {
+    keyword_->setFontSize(style::kTitleText);
+    keyword_->setText("搜索“" + keyword + "”");
+    shell::resizeTextFitWidth(engine::device().contentWidth - 10, *keyword_, 1);
+}
+
+void EntityListScene::restart() {
     emptyLine_->setVisible(false);
     table_->deleteAllRows();
     table_->scrollToY(0);
-    pageIndex_ = 1;
     setResultTitle("0");
-    ++searchNumber_;
-    pageInFlight_ = false;
+    pager_.setPageSize(svc_.env.pageSize);
+    pager_.restart();
+}
+
+void EntityListScene::listNew(std::function<void()> callback) {
+    restart();
     list(std::move(callback));
 }
 
 void EntityListScene::list(std::function<void()> callback) {
-    if (pageIndex_ == -1 || !searchParams_) return;
-    if (pageInFlight_) return;  // that page is on its way already
-    pageInFlight_ = true;
-    const long number = searchNumber_;
+    if (!searchParams_) return;
+    const auto ticket = pager_.request();
+    if (!ticket) return;  // the end of the list, or that page is on its way already
     std::weak_ptr<char> alive = alive_;
-    inFlightGuard_.cancel();
-    inFlightGuard_ = engine::timer(kPageGuardMs, [this, alive, number] {
-        if (!alive.expired() && number == searchNumber_) pageInFlight_ = false;
-    });
-    app_.debugLog(member_.pageOperation + " page " + std::to_string(pageIndex_));
-    const json query = searchQuery(member_, *searchParams_, sortIndex_, pageIndex_, app_.pageSize);
-    app_.callApi(
+    svc_.env.debugLog(member_.pageOperation + " page " + std::to_string(ticket->page));
+    const json query = searchQuery(member_, *searchParams_, sortIndex_, ticket->page, pager_.pageSize());
+    svc_.api.callApi(
         service::data::search(member_.kind), "GET", query,
-        [this, alive, number, callback = std::move(callback)](const json& result) {
+        [this, alive, t = *ticket, callback = std::move(callback)](const json& result) {
             // An answer for a search that has since been replaced is dropped.
-            if (alive.expired() || number != searchNumber_) return;
-            pageInFlight_ = false;
-            inFlightGuard_.cancel();
+            if (alive.expired() || !pager_.accept(t)) return;
             pageArrived(result, callback);
         },
-        [this, alive, number](const json& result, std::optional<int> status) {
-            if (alive.expired() || number != searchNumber_) return;
-            pageInFlight_ = false;
-            inFlightGuard_.cancel();
+        [this, alive, t = *ticket](const json& result, std::optional<int> status) {
+            if (alive.expired() || !pager_.accept(t)) return;
             pageFailed();
-            app_.showCallFailure(result, status);
+            svc_.api.showCallFailure(result, status);
         });
 }
 
@@ -295,7 +278,7 @@ void EntityListScene::pageFailed() {
 void EntityListScene::pageArrived(const json& result, const std::function<void()>& callback) {
     if (!shell::isSuccess(result)) {
         pageFailed();
-        app_.showMessage(shell::field(result, "lastError"), member_.failureMessage, member_.failureTitle);
+        svc_.alerts.showMessage(shell::field(result, "lastError"), member_.failureMessage, member_.failureTitle);
         return;
     }
     const json& response = shell::field(result, "response");
@@ -323,12 +306,11 @@ void EntityListScene::pageArrived(const json& result, const std::function<void()
     } else {
         result_->setText("");
     }
-    ++pageIndex_;
     const json& rows = shell::field(response, "list");
     if (!rows.is_array()) {
-        pageIndex_ = -1;
+        pager_.end();
     } else {
-        if (rows.size() < static_cast<std::size_t>(app_.pageSize)) pageIndex_ = -1;
+        pager_.arrived(rows.size());
         appendRows(rows);
     }
     // A search that found nothing says so rather than leaving white space.
@@ -339,7 +321,7 @@ void EntityListScene::pageArrived(const json& result, const std::function<void()
 void EntityListScene::appendRows(const json& rows) {
     const double W = engine::device().contentWidth;
     // A page holds pageSize rows; more than that is not a page of this list.
-    const std::size_t kept = std::min(rows.size(), static_cast<std::size_t>(std::max(app_.pageSize, 0)));
+    const std::size_t kept = std::min(rows.size(), static_cast<std::size_t>(std::max(pager_.pageSize(), 0)));
     for (std::size_t i = 0; i < kept; ++i) {
         const json& record = rows[i];
         if (!record.is_object()) continue;
@@ -351,17 +333,17 @@ void EntityListScene::appendRows(const json& rows) {
 }
 
 void EntityListScene::togglePanel() {
-    if (app_.isPanelMoving) return;
+    if (svc_.panelSlide.isPanelMoving()) return;
     sliding_ = true;
     std::weak_ptr<char> alive = alive_;
-    app_.moveFilterPanel(viewPtr(), [this, alive] {
+    svc_.panelSlide.moveFilterPanel(viewPtr(), [this, alive] {
         if (!alive.expired()) sliding_ = false;
     });
 }
 
 void EntityListScene::openProfile(const json& record) {
-    app_.updateHistory("hold", true, std::nullopt, member_.scene);
+    svc_.navigator.hold(member_.scene);
     auto params = engine::Table::make();
     if (shell::hasField(record, "id")) params->set("id", shell::field(record, "id"));
-    app_.forwardTo(member_.profileScene, params, "slideLeft", false, false, 300);
+    svc_.navigator.forwardTo(member_.profileScene, params, {.time = 300});
 }

@@ -14,8 +14,9 @@
 #include "scenes/search/entityRow.h"
 #include "scenes/search/filterPanel.h"
 #include "scenes/search/listMembers.h"
+#include "shell/pager.h"
 
-class App;
+#include "shell/services.h"
 
 // The query of one page: `t`, `page`, `count`, `sidx` (when the member sends
 // it) and the member's filter lists joined with ",".
@@ -24,7 +25,7 @@ nlohmann::json searchQuery(const ListMember& member, const engine::Table& search
 
 class EntityListScene : public engine::Scene {
 public:
-    EntityListScene(App& app, const ListMember& member);
+    EntityListScene(const shell::Services& services, const ListMember& member);
     ~EntityListScene() override;
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
@@ -45,7 +46,7 @@ public:
     void pickSort(int index);  // 1-based
 
     const ListMember& member() const { return member_; }
-    int pageIndex() const { return pageIndex_; }
+    int pageIndex() const { return pager_.page(); }
     int sortIndex() const { return sortIndex_; }
     const engine::Params& searchParams() const { return searchParams_; }
     FilterPanel* panel() const { return panel_.get(); }
@@ -58,6 +59,7 @@ public:
 private:
     void freshSearch(const engine::Params& params);
     void showKeyword(const std::string& keyword);
+    void restart();
     void pageFailed();
     void pageArrived(const nlohmann::json& result, const std::function<void()>& callback);
     void appendRows(const nlohmann::json& rows);
@@ -67,19 +69,16 @@ private:
     void openProfile(const nlohmann::json& record);
     void setResultTitle(const std::string& total);
 
-    App& app_;
+    shell::Services svc_;
     const ListMember& member_;
     engine::Params searchParams_;
     int sortIndex_ = 1;
-    int pageIndex_ = 1;
     nlohmann::json filters_;
     std::unique_ptr<FilterPanel> panel_;
 
-    // Each new search has its own number; a page answer of an older one is
-    // dropped, and a page already asked for is not asked again.
-    long searchNumber_ = 0;
-    bool pageInFlight_ = false;
-    engine::TimerHandle inFlightGuard_;
+    // A page answer of an older search is dropped, and a page already asked
+    // for is not asked again.
+    shell::Pager pager_;
     bool sliding_ = false;  // a panel slide of this screen runs
     bool leftWithPanel_ = false;
 

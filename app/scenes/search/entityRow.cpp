@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/answer.h"
+#include "shell/style.h"
 
 namespace {
 
@@ -11,11 +12,6 @@ constexpr double kPad = 10;      // above the title, below the last line
 constexpr double kGap = 5;       // between the title, the sub-lines and the tags
 constexpr double kTagGap = 8;    // between tags and between tag lines
 
-const engine::Color kBlack = engine::Color::gray(0);
-const engine::Color kGrey = engine::Color::gray(0.5f);
-const engine::Color kTagText = engine::Color::gray(0.6f);
-const engine::Color kTagBorder = engine::Color::gray(0.82f);
-const engine::Color kLabelRed = engine::Color::rgb(214, 48, 49);
 
 RowPiece textPiece(std::string text, engine::Font font, engine::Color color, double x, double y,
                    double wrapWidth = 0, double anchorX = 0) {
@@ -65,14 +61,14 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     const double titleRight = kLeft + titleWidth;
 
     double bottom = kPad;
-    auto title = textPiece(presentText(record, "name"), engine::Font::regular(18), kBlack, kLeft, bottom, titleWidth);
+    auto title = textPiece(presentText(record, "name"), engine::Font::regular(18), style::kBlack, kLeft, bottom, titleWidth);
     bottom += title.height;
     out.pieces.push_back(std::move(title));
 
     for (const auto& field : member.subLines) {
         std::string text = presentText(record, field);
         if (text.empty()) continue;  // an absent sub-line takes no space
-        auto sub = textPiece(std::move(text), engine::Font::regular(14), kGrey, kLeft, bottom + kGap, titleWidth);
+        auto sub = textPiece(std::move(text), engine::Font::regular(14), style::kRowGrey, kLeft, bottom + kGap, titleWidth);
         bottom += kGap + sub.height;
         out.pieces.push_back(std::move(sub));
     }
@@ -91,7 +87,7 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
         double x = kLeft, lineTop = blockTop, lastBottom = blockTop;
         out.tagLines = 1;
         for (auto& name : tags) {
-            RowPiece text = textPiece(std::move(name), font, kTagText, x, lineTop);
+            RowPiece text = textPiece(std::move(name), font, style::kTagText, x, lineTop);
             if (x + text.width + member.tags.wrapAllowance > titleRight) {
                 // Also the first tag when it is wider than the title.
                 x = kLeft;
@@ -106,8 +102,8 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
             box.y = text.y - pad;
             box.width = text.width + 2 * pad;
             box.height = text.height + 2 * pad;
-            box.color = engine::Color::gray(1);
-            box.stroke = kTagBorder;
+            box.color = style::kWhite;
+            box.stroke = style::kTagBorder;
             out.pieces.push_back(box);
             lastBottom = text.y + text.height;
             x = text.x + text.width + kTagGap;
@@ -125,12 +121,12 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
         const auto& column = member.statistics[i];
         const double right = rowWidth - 5 - columnWidth * static_cast<double>(i);
         const double centre = right - columnWidth / 2;
-        auto label = textPiece(column.label, engine::Font::regular(12), kLabelRed, centre, 0);
+        auto label = textPiece(column.label, engine::Font::regular(12), style::kRed, centre, 0);
         label.x = centre - label.width / 2;
         label.y = middle - 5 - label.height;
         const double labelRight = label.x + label.width;
         // The value's top lies 5 under the label's bottom, that is on the middle.
-        auto value = textPiece(statText(record, column.field), engine::Font::boldFont(14), kBlack, labelRight,
+        auto value = textPiece(statText(record, column.field), engine::Font::boldFont(14), style::kBlack, labelRight,
                                middle, 0, 1);
         out.pieces.push_back(std::move(label));
         out.pieces.push_back(std::move(value));

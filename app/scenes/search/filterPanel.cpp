@@ -3,6 +3,7 @@
 #include <engine/platform.h>
 
 #include <algorithm>
+#include "shell/style.h"
 
 namespace filterPanel {
 
@@ -41,12 +42,6 @@ namespace {
 
 using nlohmann::json;
 
-const engine::Color kBeige = engine::Color::rgb(247, 242, 230);
-const engine::Color kGrey = engine::Color::gray(0.45f);
-const engine::Color kChipBorder = engine::Color::gray(0.7f);
-const engine::Color kRed = engine::Color::rgb(214, 48, 49);
-const engine::Color kAccent = engine::Color::rgb(240, 80, 40);
-const engine::Color kNavy = engine::Color::rgb(22, 38, 72);
 
 constexpr double kHeaderLeft = 20;
 constexpr double kIcon = 13;
@@ -76,7 +71,7 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
     group_ = engine::Group::make(&parent);
     group_->setName("filterPanel");
     group_->setPosition(W, 0);  // just right of the visible area
-    auto bg = engine::Rect::make(group_, {.x = P / 2, .y = H / 2, .width = P, .height = H, .fill = kBeige});
+    auto bg = engine::Rect::make(group_, {.x = P / 2, .y = H / 2, .width = P, .height = H, .fill = style::kPanelBeige});
     bg->onTouch([](const engine::TouchEvent&) { return true; });
     bg->onTap([] {});
 
@@ -112,9 +107,9 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
     b.y = y + 20 + b.height / 2;
     b.label = "搜寻";
     b.font = engine::Font::regular(18);
-    b.labelColor = b.labelOverColor = engine::Color::gray(1);
-    b.fill = kNavy;
-    b.overFill = engine::Color::rgb(40, 62, 110);
+    b.labelColor = b.labelOverColor = style::kWhite;
+    b.fill = style::kNavy;
+    b.overFill = style::kPanelButtonOver;
     b.onRelease = [this] { if (onSearch_) onSearch_(); };
     button_ = engine::Button::make(&scroll_->content(), std::move(b));
 
@@ -138,7 +133,7 @@ double FilterPanel::buildHeader(const std::string& title, double top) {
     name->setAnchor(0, 0);
     name->setPosition(kHeaderLeft, top);
     engine::Rect::make(&content, {.x = 10, .y = top + name->height() / 2, .width = 10, .height = name->height(),
-                                  .fill = kAccent});
+                                  .fill = style::kPanelAccent});
     return top + name->height();
 }
 
@@ -161,11 +156,11 @@ double FilterPanel::buildChips(const FilterGroup& g, const json& records, double
         Chip chip;
         chip.text = text;
         chip.box = engine::Rect::make(&content, {.x = x + boxW / 2, .y = lineTop + boxH / 2, .width = boxW,
-                                                 .height = boxH, .fill = engine::Color::gray(1),
-                                                 .stroke = {1, kChipBorder, {}}});
+                                                 .height = boxH, .fill = style::kWhite,
+                                                 .stroke = {1, style::kChipBorder, {}}});
         chip.box->setLabel(text);
         chip.label = engine::Text::make(&content, {.text = text, .x = x + boxW / 2, .y = lineTop + boxH / 2,
-                                                   .font = engine::Font::regular(14), .color = kGrey});
+                                                   .font = engine::Font::regular(14), .color = style::kControlGrey});
         const std::size_t index = chips.size();
         const std::string key = g.key;
         chip.box->onTap([this, key, index] { toggleChip(key, index); });
@@ -179,7 +174,7 @@ double FilterPanel::buildChips(const FilterGroup& g, const json& records, double
 FilterPanel::Item FilterPanel::makeItem(engine::Group& parent, const std::string& text, double left, double top) {
     Item item;
     item.text = text;
-    item.label = engine::Text::make(&parent, {.text = text, .font = engine::Font::regular(14), .color = kGrey});
+    item.label = engine::Text::make(&parent, {.text = text, .font = engine::Font::regular(14), .color = style::kControlGrey});
     item.label->setAnchor(0, 0);
     item.label->setPosition(left, top);
     const double h = item.label->height();
@@ -217,7 +212,7 @@ double FilterPanel::buildCauseTree(const json& categories, double top) {
         cat.openIcon->setVisible(false);
         const double nameLeft = kHeaderLeft + kIcon + 5;
         cat.label = engine::Text::make(cat.row, {.text = cat.name, .font = engine::Font::regular(14),
-                                                 .width = width() - nameLeft - 10, .color = kGrey});
+                                                 .width = width() - nameLeft - 10, .color = style::kControlGrey});
         cat.label->setAnchor(0, 0.5);
         cat.label->setPosition(nameLeft, kIcon / 2);
         cat.label->setLabel(cat.name);
@@ -267,15 +262,15 @@ void FilterPanel::toggleChip(const std::string& groupKey, std::size_t index) {
         for (auto& chip : chips) {
             if (chip.text != text) continue;
             chip.selected = on;
-            chip.box->setStroke({1, on ? kRed : kChipBorder, {}});
-            chip.label->setColor(on ? kRed : kGrey);
+            chip.box->setStroke({1, on ? style::kRed : style::kChipBorder, {}});
+            chip.label->setColor(on ? style::kRed : style::kControlGrey);
         }
     }
 }
 
 void FilterPanel::showItem(Item& item) {
     item.check->setVisible(item.selected);
-    item.label->setColor(item.selected ? kRed : kGrey);
+    item.label->setColor(item.selected ? style::kRed : style::kControlGrey);
 }
 
 void FilterPanel::toggleItem(std::size_t index) {

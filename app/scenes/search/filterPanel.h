@@ -16,7 +16,7 @@
 
 #include "scenes/search/listMembers.h"
 
-class App;
+#include "shell/services.h"
 
 namespace filterPanel {
 

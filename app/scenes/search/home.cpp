@@ -2,50 +2,36 @@
 
 #include <engine/platform.h>
 
-#include "App.h"
+#include "scenes/search/listMembers.h"
+#include "shell/entityKinds.h"
+#include "shell/environment.h"
+#include "shell/navigator.h"
+#include "shell/screenKit.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 
-namespace {
-
-constexpr double tabBarHeight = 38.4;
-
-// Category colours: dark navy for the first bar down to a lighter navy.
-const engine::Color shades[] = {
-    engine::Color::rgb(22, 38, 72), engine::Color::rgb(31, 52, 94), engine::Color::rgb(41, 66, 114),
-    engine::Color::rgb(54, 82, 134), engine::Color::rgb(69, 99, 153)};
-
-}  // namespace
-
-HomeScene::HomeScene(App& app) : app_(app) {}
+HomeScene::HomeScene(const shell::Services& services) : svc_(services) {}
 
 void HomeScene::buildCategories() {
-    struct Row { const char *title, *hint, *icon, *scene, *kind; std::vector<std::string> keys; };
-    const Row rows[] = {
-        {"找律所", "律所实力有多强？", "assets/type_lawfirm.png", "listFirm", "lawfirm", {"location", "cause"}},
-        {"找律师", "查查TA靠不靠谱", "assets/type_lawyer.png", "listLawyer", "lawyer", {"location", "cause"}},
-        {"找法院", "看看法院如何裁判", "assets/type_court.png", "listCourt", "court", {"location", "cause", "courtLevel"}},
-        {"找法官", "法官如何判案？", "assets/type_judge.png", "listJudge", "judge", {"location", "cause", "courtLevel"}},
-        {"找公司", "公司有什么诉讼历史？", "assets/type_corporate.png", "listCorporate", "corporate", {"location", "business"}},
-    };
-    int i = 0;
-    for (const auto& r : rows) {
-        SearchCategory c;
-        c.title = r.title;
-        c.hint = r.hint;
-        c.icon = r.icon;
-        c.bg = shades[i++];
-        c.autocomplete = r.kind;
-        c.listScene = r.scene;
-        c.listKeys = r.keys;
-        searchInfo_.push_back(std::move(c));
+    searchInfo_.resize(shell::kEntityKinds.size());
+    for (const auto& kind : shell::kEntityKinds) {
+        SearchCategory& c = searchInfo_[static_cast<std::size_t>(kind.homePosition)];
+        c.title = kind.homeTitle;
+        c.hint = kind.homeHint;
+        c.icon = kind.homeIcon;
+        c.bg = style::kHomeShades[kind.homePosition];
+        c.autocomplete = kind.key;
+        c.listScene = kind.listScene;
+        if (const ListMember* member = listMember(kind.listScene)) c.listKeys = member->filterKeys;
     }
     for (size_t k = 0; k < searchInfo_.size(); ++k) {
         auto& entry = searchInfo_[k];
         entry.submit = [this, k](const std::string& keyword) {
             const auto& info = searchInfo_[k];
-            app_.setTabBar(false);
+            svc_.tabBar.setTabBar(false);
             auto params = engine::Table::make({{"t", keyword}});
             for (const auto& key : info.listKeys) params->set(key, nlohmann::json::array());
-            app_.forwardTo(info.listScene, params);
+            svc_.navigator.forwardTo(info.listScene, params);
         };
         entry.tap = [this, k] {
             auto params = engine::Table::make();
@@ -59,11 +45,11 @@ void HomeScene::buildCategories() {
 void HomeScene::onCreate(const engine::Params&) {
     buildCategories();
     const auto& d = engine::device();
-    const double W = d.contentWidth, H = d.contentHeight, top = app_.statusBarHeight;
-    app_.setSceneBg(view());
-    const double scrollH = H - tabBarHeight - top;
+    const double W = d.contentWidth, H = d.contentHeight, top = svc_.env.statusBarHeight;
+    shell::setSceneBg(view());
+    const double scrollH = H - style::kTabBarHeight - top;
     scroll_ = engine::ScrollView::make(viewPtr(), {.left = 0, .top = top, .width = W, .height = scrollH,
-                                                   .isBounceEnabled = false});
+                                                   .isBounceEnabled = false, .listener = {}});
     double logoTop = top > 0 ? 0 : 10;
     if (scrollH > blockHeight) logoTop = (scrollH - blockHeight) / 2;
     auto& content = scroll_->content();
@@ -88,10 +74,10 @@ void HomeScene::drawBar(const SearchCategory& info, double top) {
     icon->setAnchor(0, 0.5);
     icon->setPosition(30, top + info.height / 2);
     icon->setLabel(info.title + "列表");
-    auto title = engine::Text::make(bar, {.text = info.title, .font = engine::Font::boldFont(18),
-                                          .color = engine::Color::gray(1)});
-    auto hint = engine::Text::make(bar, {.text = info.hint, .font = engine::Font::regular(12),
-                                         .color = engine::Color::rgb(196, 210, 232)});
+    auto title = engine::Text::make(bar, {.text = info.title, .font = engine::Font::boldFont(style::kTitleText),
+                                          .color = style::kWhite});
+    auto hint = engine::Text::make(bar, {.text = info.hint, .font = engine::Font::regular(style::kSmallText),
+                                         .color = style::kHomeHint});
     const double block = title->height() + hint->height();
     title->setAnchor(0, 0);
     title->setPosition(90, top + (info.height - block) / 2);
@@ -110,14 +96,13 @@ void HomeScene::drawBar(const SearchCategory& info, double top) {
 void HomeScene::drawFooter(double top) {
     const double W = engine::device().contentWidth;
     footer_ = engine::Group::make(&scroll_->content());
-    const engine::Color light = engine::Color::rgb(170, 182, 204);
     auto line1 = engine::Text::make(footer_, {.text = "© 2015 律衡 法律大数据  版权所有", .x = W / 2,
-                                              .font = engine::Font::regular(12), .color = light});
+                                              .font = engine::Font::regular(style::kSmallText), .color = style::kFooterText});
     auto line2 = engine::Text::make(footer_, {.text = "ICP备案号：京ICP备00000000号", .x = W / 2,
-                                              .font = engine::Font::regular(12), .color = light});
+                                              .font = engine::Font::regular(style::kSmallText), .color = style::kFooterText});
     const double pad = 12, h = pad + line1->height() + 4 + line2->height() + pad;
     auto band = engine::Rect::make(footer_, {.x = W / 2, .y = h / 2, .width = W, .height = h,
-                                             .fill = engine::Color::rgb(16, 27, 51)});
+                                             .fill = style::kFooterBand});
     band->toBack();
     line1->setY(pad + line1->height() / 2);
     line2->setY(pad + line1->height() + 4 + line2->height() / 2);
@@ -127,17 +112,15 @@ void HomeScene::drawFooter(double top) {
 void HomeScene::placeFooter() {
     // The band never sits above the tab bar's top line (measured from the
     // top of the scroll content), and never moves further once below it.
-    const double line = engine::device().contentHeight - tabBarHeight;
+    const double line = engine::device().contentHeight - style::kTabBarHeight;
     if (footer_->y() < line) footer_->setY(line);
 }
 
 void HomeScene::beforeShow(const engine::Params&) {
-    app_.setTabBar(true, 1);
+    svc_.tabBar.setTabBar(true, 1);
     placeFooter();
 }
 
-void HomeScene::afterShow(const engine::Params& params) {
-    if (params && params->flag("hold")) params->set("hold", false);
-}
+void HomeScene::afterShow(const engine::Params& params) { shell::Navigator::releaseHold(params); }
 
-void HomeScene::callBackBySearch() { app_.setTabBar(true, 1); }
+void HomeScene::callBackBySearch() { svc_.tabBar.setTabBar(true, 1); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class App;
+#include "shell/services.h"
 
 // One search category of the home screen; the search overlay reads it too.
 struct SearchCategory {
@@ -23,7 +23,7 @@ struct SearchCategory {
 
 class HomeScene : public engine::Scene {
 public:
-    explicit HomeScene(App& app);
+    explicit HomeScene(const shell::Services& services);
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
@@ -40,7 +40,7 @@ private:
     void drawFooter(double top);
     void placeFooter();
 
-    App& app_;
+    shell::Services svc_;
     std::vector<SearchCategory> searchInfo_;
     std::shared_ptr<engine::ScrollView> scroll_;
     engine::GroupPtr footer_;

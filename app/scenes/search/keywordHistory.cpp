@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/answer.h"
+#include "shell/entityKinds.h"
 
 namespace keywordHistory {
 
@@ -10,7 +11,7 @@ using nlohmann::json;
 
 json empty() {
     json h = json::object();
-    for (const char* key : kCategories) h[key] = json::array();
+    for (const auto& kind : shell::kEntityKinds) h[kind.key] = json::array();
     return h;
 }
 
@@ -31,9 +32,9 @@ json read(const std::optional<std::string>& fileContent, const json& held) {
     if (!parsed || !parsed->is_object()) return empty();
     const json& decoded = *parsed;
     json h = json::object();
-    for (const char* key : kCategories) {
-        const auto it = decoded.find(key);
-        h[key] = it == decoded.end() ? json::array() : keywordsOf(*it);
+    for (const auto& kind : shell::kEntityKinds) {
+        const auto it = decoded.find(kind.key);
+        h[kind.key] = it == decoded.end() ? json::array() : keywordsOf(*it);
     }
     return h;
 }

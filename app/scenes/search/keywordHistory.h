@@ -1,5 +1,6 @@
 // The search overlay's keyword history: one JSON object with an array of
-// keywords per category key, newest first, at most ten, no two equal.
+// keywords per entity kind (shell/entityKinds.h), newest first, at most ten,
+// no two equal.
 #pragma once
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,7 +9,6 @@
 namespace keywordHistory {
 
 inline constexpr std::size_t kMaxKeywords = 10;
-inline constexpr const char* kCategories[] = {"lawfirm", "lawyer", "court", "judge", "corporate"};
 
 // Five empty arrays.
 nlohmann::json empty();

@@ -1,5 +1,7 @@
 #include "scenes/search/listMembers.h"
 
+#include "shell/entityKinds.h"
+
 namespace {
 
 const FilterGroup kRegions{"location", "地区", FilterKind::Chips};
@@ -10,21 +12,26 @@ const FilterGroup kIndustries{"business", "行业", FilterKind::Industries};
 const SortOption kByLawsuits{"依诉讼排序", "value.count"};
 const StatColumn kLawsuits{"诉讼", "lawsuit"};
 
+// The facts the entity kinds table holds: screens, the service's word and
+// the texts made from the kind's noun.
+void fromKind(ListMember& member, const char* key) {
+    const shell::EntityKind& kind = *shell::entityKind(key);
+    member.scene = kind.listScene;
+    member.kind = kind.key;
+    member.profileScene = kind.profileScene;
+    member.failureMessage = std::string("查询") + kind.noun + "列表失败";
+    member.failureTitle = std::string("查询") + kind.noun + "列表";
+}
+
 std::vector<ListMember> buildMembers() {
     std::vector<ListMember> m(5);
 
     ListMember& lawyer = m[0];
-    lawyer.scene = "listLawyer";
-    lawyer.kind = "lawyer";
-    lawyer.profileScene = "lawyer";
+    fromKind(lawyer, "lawyer");
     lawyer.pageOperation = "listLawyers";
-    lawyer.newSearchOperation = "listLawyersNew";
     lawyer.filterKeys = {"location", "cause"};
     lawyer.sortTypes = {kByLawsuits, {"依经验排序", "practiceYear"}};
     lawyer.titleUnit = "位律师";
-    lawyer.noun = "律师";
-    lawyer.failureMessage = "查询律师列表失败";
-    lawyer.failureTitle = "查询律师列表";
     lawyer.titleWidthFactor = 0.66;
     lawyer.subLines = {"office"};
     lawyer.statistics = {{"经验", "practiceYear"}, kLawsuits};
@@ -32,17 +39,11 @@ std::vector<ListMember> buildMembers() {
     lawyer.filterGroups = {kRegions, kCauses};
 
     ListMember& firm = m[1];
-    firm.scene = "listFirm";
-    firm.kind = "lawfirm";
-    firm.profileScene = "firm";
+    fromKind(firm, "lawfirm");
     firm.pageOperation = "listFirms";
-    firm.newSearchOperation = "listFirmsNew";
     firm.filterKeys = {"location", "cause"};
     firm.sortTypes = {{"依人数排序", "lawyer"}, {"依设立排序", "practiceYear"}, kByLawsuits};
     firm.titleUnit = "家律所";
-    firm.noun = "律所";
-    firm.failureMessage = "查询律所列表失败";
-    firm.failureTitle = "查询律所列表";
     firm.titleWidthFactor = 0.66;
     firm.subLines = {"address"};
     firm.statistics = {{"人数", "lawyer"}, {"设立", "practiceYear"}, kLawsuits};
@@ -50,37 +51,25 @@ std::vector<ListMember> buildMembers() {
     firm.filterGroups = {kRegions, kCauses};
 
     ListMember& court = m[2];
-    court.scene = "listCourt";
-    court.kind = "court";
-    court.profileScene = "court";
+    fromKind(court, "court");
     court.pageOperation = "listCourts";
-    court.newSearchOperation = "listCourtsNew";
     court.filterKeys = {"location", "courtLevel", "cause"};
     court.sortTypes = {kByLawsuits};
     court.sortBar = false;
     court.sendsSidx = false;
     court.titleUnit = "个法院";
-    court.noun = "法院";
-    court.failureMessage = "查询法院列表失败";
-    court.failureTitle = "查询法院列表";
     court.titleWidthFactor = 0.75;
     court.statistics = {kLawsuits};
     court.columnDivisor = 2;
     court.filterGroups = {kRegions, kCourtLevels, kCauses};
 
     ListMember& judge = m[3];
-    judge.scene = "listJudge";
-    judge.kind = "judge";
-    judge.profileScene = "judge";
+    fromKind(judge, "judge");
     judge.pageOperation = "listJudges";
-    judge.newSearchOperation = "listJudgesNew";
     judge.filterKeys = {"location", "courtLevel", "cause"};
     judge.sortTypes = {kByLawsuits};
     judge.sortBar = false;
     judge.titleUnit = "位法官";
-    judge.noun = "法官";
-    judge.failureMessage = "查询法官列表失败";
-    judge.failureTitle = "查询法官列表";
     judge.titleWidthFactor = 0.75;
     judge.subLines = {"court"};
     judge.statistics = {kLawsuits};
@@ -88,18 +77,12 @@ std::vector<ListMember> buildMembers() {
     judge.filterGroups = {kRegions, kCourtLevels, kCauses};
 
     ListMember& corporate = m[4];
-    corporate.scene = "listCorporate";
-    corporate.kind = "corporate";
-    corporate.profileScene = "corporate";
+    fromKind(corporate, "corporate");
     corporate.pageOperation = "listCorporates";
-    corporate.newSearchOperation = "listCorporatesNew";
     corporate.filterKeys = {"location", "business"};
     corporate.sortTypes = {kByLawsuits};
     corporate.sortBar = false;
     corporate.titleUnit = "家公司和机构";
-    corporate.noun = "公司和机构";
-    corporate.failureMessage = "查询公司列表失败";
-    corporate.failureTitle = "查询公司列表";
     corporate.titleWidthFactor = 0.75;
     corporate.subLines = {"type", "address"};
     corporate.tags = {.padding = 1, .wrapAllowance = 0};

@@ -35,15 +35,13 @@ struct ListMember {
     std::string scene;         // "listLawyer"
     std::string kind;          // entity kind in the endpoint: "/lawyer/search"
     std::string profileScene;  // opened by a row tap
-    // Names of the page fetch and the new search ("listLawyers",
-    // "listLawyersNew"); EntityListScene::list and listNew run them.
-    std::string pageOperation, newSearchOperation;
+    // The name of the page fetch in the debug output ("listLawyers").
+    std::string pageOperation;
     std::vector<std::string> filterKeys;  // sent joined with ","
     std::vector<SortOption> sortTypes;    // the first is the default
     bool sortBar = true;
     bool sendsSidx = true;
     std::string titleUnit;                // "共找到" N titleUnit
-    std::string noun;                     // what the list holds: "律师", "公司和机构"
     std::string failureMessage, failureTitle;
     double titleWidthFactor = 0.66;       // of (row width - 20)
     std::vector<std::string> subLines;    // record fields under the title, each when present
@@ -53,8 +51,10 @@ struct ListMember {
     std::vector<FilterGroup> filterGroups;
 
     std::string resultTitle(const std::string& total) const { return "共找到" + total + titleUnit; }
-    // The line under the title of a search that found nothing.
-    std::string emptyText() const { return "没有找到相关" + noun; }
+    // The line under the title of a search that found nothing: the title's
+    // unit after its measure word ("位律师" -> "律师", "家公司和机构" ->
+    // "公司和机构"), a single CJK character of three bytes.
+    std::string emptyText() const { return "没有找到相关" + titleUnit.substr(3); }
 };
 
 const std::vector<ListMember>& listMembers();

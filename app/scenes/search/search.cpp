@@ -3,34 +3,35 @@
 #include <engine/native.h>
 #include <engine/platform.h>
 
-#include "App.h"
+#include "shell/environment.h"
+#include "shell/style.h"
+#include "shell/tabBar.h"
 #include "scenes/search/home.h"
 #include "scenes/search/keywordHistory.h"
 
 namespace {
 
-const engine::Color kKeywordBlue = engine::Color::rgb(30, 100, 200);
 
 // One line of 16-unit text + 10.
 double historyRowHeight() { return engine::measureText("律师", engine::Font::regular(16)).height + 10; }
 
 }  // namespace
 
-SearchScene::SearchScene(App& app) : app_(app) {}
+SearchScene::SearchScene(const shell::Services& services) : svc_(services) {}
 
 void SearchScene::onCreate(const engine::Params&) {
     const auto& d = engine::device();
     const double W = d.contentWidth, H = d.contentHeight;
-    bandHeight_ = app_.statusBarHeight + 40;
+    bandHeight_ = svc_.env.statusBarHeight + 40;
     history_ = keywordHistory::empty();
 
-    engine::Rect::make(viewPtr(), {.x = W / 2, .y = H / 2, .width = W, .height = H, .fill = engine::Color::gray(1)});
+    engine::Rect::make(viewPtr(), {.x = W / 2, .y = H / 2, .width = W, .height = H, .fill = style::kWhite});
     band_ = engine::Rect::make(viewPtr(), {.x = W / 2, .y = bandHeight_ / 2, .width = W, .height = bandHeight_});
-    title_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::boldFont(18), .color = engine::Color::gray(1)});
+    title_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::boldFont(18), .color = style::kWhite});
     title_->setAnchor(0, 0.5);
-    title_->setPosition(45, app_.statusBarHeight + 20);
+    title_->setPosition(45, svc_.env.statusBarHeight + 20);
     auto closeButton = engine::Image::make(viewPtr(), {.file = "assets/icon_close_w.png", .x = W - 25,
-                                                       .y = app_.statusBarHeight + 20, .width = 30, .height = 30});
+                                                       .y = svc_.env.statusBarHeight + 20, .width = 30, .height = 30});
     closeButton->setLabel("关闭");
     closeButton->onTap([this] { close(); });
 
@@ -58,7 +59,7 @@ void SearchScene::onCreate(const engine::Params&) {
             const auto* keyword = std::any_cast<std::string>(e.params);
             if (!keyword) return;
             auto t = engine::Text::make(e.row, {.text = *keyword, .font = engine::Font::regular(16),
-                                                .color = kKeywordBlue});
+                                                .color = style::kKeywordBlue});
             t->setAnchor(0, 0.5);
             t->setPosition(10, e.height / 2);
         },
@@ -66,7 +67,7 @@ void SearchScene::onCreate(const engine::Params&) {
             if (e.phase != engine::RowTouchEvent::Phase::Press || !input_->input) return;
             const auto* keyword = std::any_cast<std::string>(e.params);
             if (!keyword) return;
-            app_.inputs().putText(*input_->input, *keyword);
+            svc_.inputs.putText(*input_->input, *keyword);
             search();
         },
         .listener = {}});
@@ -74,7 +75,7 @@ void SearchScene::onCreate(const engine::Params&) {
 }
 
 void SearchScene::beforeShow(const engine::Params& params) {
-    app_.setTabBar(false);
+    svc_.tabBar.setTabBar(false);
     info_ = nullptr;
     home_ = nullptr;
     if (params) {
@@ -89,7 +90,7 @@ void SearchScene::fillBand() {
     if (!info_) return;
     band_->setFill(info_->bg);
     if (icon_) icon_->removeSelf();
-    icon_ = engine::Image::make(viewPtr(), {.file = info_->icon, .x = 25, .y = app_.statusBarHeight + 20,
+    icon_ = engine::Image::make(viewPtr(), {.file = info_->icon, .x = 25, .y = svc_.env.statusBarHeight + 20,
                                             .width = 30, .height = 30});
     icon_->setLabel(info_->title + "列表");
     SearchCategory* info = info_;
@@ -103,7 +104,7 @@ void SearchScene::fillBand() {
 }
 
 void SearchScene::fillHistory() {
-    history_ = keywordHistory::read(engine::files::read(app_.keywordPath), history_);
+    history_ = keywordHistory::read(engine::files::read(svc_.env.keywordPath), history_);
     list_->deleteAllRows();
     if (!info_) return;
     const double rowHeight = historyRowHeight();
@@ -117,7 +118,7 @@ void SearchScene::fillHistory() {
 }
 
 void SearchScene::afterShow(const engine::Params&) {
-    app_.inputs().reCreateInput({input_});
+    svc_.inputs.reCreateInput({input_});
     if (auto& field = input_->input) {
         field->setY(bandHeight_ + 5 + field->height() / 2);
         searchButton_->setY(field->y());
@@ -126,12 +127,12 @@ void SearchScene::afterShow(const engine::Params&) {
 }
 
 void SearchScene::search() {
-    auto& inputs = app_.inputs();
+    auto& inputs = svc_.inputs;
     if (input_->input && info_) {
         const std::string text = input_->input->text();
         keywordHistory::remember(history_, info_->autocomplete, text);
         // Written whole each time; a file that cannot be written is skipped.
-        if (!app_.keywordPath.empty()) engine::files::write(app_.keywordPath, history_.dump());
+        if (!svc_.env.keywordPath.empty()) engine::files::write(svc_.env.keywordPath, history_.dump());
         if (info_->submit) info_->submit(text);
     }
     inputs.setAutocomplete(false);
@@ -140,7 +141,7 @@ void SearchScene::search() {
 }
 
 void SearchScene::close() {
-    auto& inputs = app_.inputs();
+    auto& inputs = svc_.inputs;
     inputs.setAutocomplete(false);
     engine::dismissKeyboard();
     inputs.moveGroupForKeyboard(nullptr, true, shell::Inputs::fieldMargin);
@@ -148,9 +149,9 @@ void SearchScene::close() {
 }
 
 void SearchScene::beforeHide() {
-    auto& inputs = app_.inputs();
+    auto& inputs = svc_.inputs;
     // The panel lives in this overlay; whatever closes it takes the panel along.
-    if (inputs.autocompletePanel && inputs.autocompletePanel->parent() == &view()) inputs.setAutocomplete(false);
+    if (inputs.panelShownIn(view())) inputs.setAutocomplete(false);
     inputs.removeInput({input_});
     searchButton_->setVisible(false);
 }

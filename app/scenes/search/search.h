@@ -9,13 +9,13 @@
 
 #include "shell/inputs.h"
 
-class App;
+#include "shell/services.h"
 class HomeScene;
 struct SearchCategory;
 
 class SearchScene : public engine::Scene {
 public:
-    explicit SearchScene(App& app);
+    explicit SearchScene(const shell::Services& services);
     void onCreate(const engine::Params& params) override;
     void beforeShow(const engine::Params& params) override;
     void afterShow(const engine::Params& params) override;
@@ -36,7 +36,7 @@ private:
     void fillBand();
     void fillHistory();
 
-    App& app_;
+    shell::Services svc_;
     SearchCategory* info_ = nullptr;
     HomeScene* home_ = nullptr;
     nlohmann::json history_;

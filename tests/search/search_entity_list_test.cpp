@@ -1,7 +1,7 @@
 // The five entity lists: the query each sends, titles and failure messages,
 // paging and its end, late answers, the sort, row heights and the way to a
 // profile and back.
-#include "search_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 
@@ -61,7 +61,7 @@ TEST_F(ListTest, QuerySentByEveryMember) {
         for (const auto& key : m.filterKeys) params->set(key, json::array());
         params->set(m.filterKeys.front(), json::array({3, 15}));  // region ids
         params->set(m.filterKeys.back(), json::array({"7"}));
-        app->forwardTo(m.scene, params);
+        app->navigator().forwardTo(m.scene, params);
         step(600);
         ASSERT_EQ(http->pending.size(), 1u) << c.scene;
         const auto& r = http->pending.front().request;
@@ -75,7 +75,7 @@ TEST_F(ListTest, QuerySentByEveryMember) {
         for (std::size_t k = 1; k + 1 < m.filterKeys.size(); ++k)
             EXPECT_NE(r.url.find(m.filterKeys[k] + "=&"), std::string::npos) << r.url;
         answerJson(searchPage(0));
-        app->backTo();
+        app->navigator().backTo();
         step(600);
     }
 }
@@ -107,7 +107,7 @@ TEST_F(ListTest, SortOptionsSendTheirIdsAndKeepTheFilters) {
         EXPECT_EQ(q["location"], "4");
         EXPECT_TRUE(testRuntime().dumpTree().dump().find(c.shown) != std::string::npos);
         answerJson(searchPage(0));
-        app->backTo();
+        app->navigator().backTo();
         step(600);
     }
 }
@@ -144,7 +144,7 @@ TEST_F(ListTest, ResultTitlesAndFailureMessagesOfEveryMember) {
         EXPECT_EQ(engine::currentAlert().message, c.message);
         engine::pressAlertButton(0);
         EXPECT_EQ(s.pageIndex(), 1) << "a failed page is asked for again";
-        app->backTo();
+        app->navigator().backTo();
         step(600);
     }
 }
@@ -178,7 +178,7 @@ TEST_F(ListTest, PagingEndsOnAShortPageAnEmptyPageOrNoList) {
         dragList(s);
         EXPECT_EQ(searches(m), c.requests) << c.name << ": nothing is asked after the last page";
         EXPECT_EQ(s.table()->numRows(), c.rows) << c.name;
-        app->backTo();
+        app->navigator().backTo();
         step(600);
     }
 }
@@ -239,7 +239,7 @@ TEST_F(ListTest, RowHeightIsTheDrawnLayoutsHeight) {
         ASSERT_EQ(rows.size(), 1u);
         const double titleRight = 5 + 300 * member(c.scene).titleWidthFactor;
         EXPECT_NEAR(s.table()->rowHeight(0), textBottom(rows[0], titleRight) + 10, 0.01) << c.record.dump();
-        app->backTo();
+        app->navigator().backTo();
         step(600);
     }
 
@@ -310,27 +310,27 @@ TEST_F(ListTest, ProfileAndBackKeepTheListAHomeStartBeginsAfresh) {
     // A row tap: the list's entry is held, the profile gets the id alone.
     tapAt(160, listBox(s).yMin + 20);
     step(400);
-    ASSERT_EQ(app->history.back().scene, "judge");
-    EXPECT_TRUE(app->history[app->history.size() - 2].params->flag("hold"));
-    const auto& profileParams = app->history.back().params;
+    ASSERT_EQ(app->navigator().history().back().scene, "judge");
+    EXPECT_TRUE(app->navigator().history()[app->navigator().history().size() - 2].params->flag("hold"));
+    const auto& profileParams = app->navigator().history().back().params;
     ASSERT_TRUE(profileParams);
     EXPECT_EQ(profileParams->values.size(), 1u);
     EXPECT_TRUE(profileParams->has("id"));
     http->sent.clear();  // whatever the profile asks for
 
-    app->backTo();
+    app->navigator().backTo();
     step(600);
-    EXPECT_EQ(app->getCurrentSceneName(), "listJudge");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listJudge");
     EXPECT_TRUE(http->sent.empty());
     EXPECT_EQ(s.table()->numRows(), 20);
     EXPECT_EQ(s.table()->contentOffset(), offset);
     EXPECT_EQ(s.panel(), panel);
     EXPECT_TRUE(s.panel()->chips("location")[0].selected);
-    EXPECT_FALSE(app->history.back().params->flag("hold")) << "hold serves one return";
-    EXPECT_EQ(app->tabBar->alpha(), 1);
+    EXPECT_FALSE(app->navigator().history().back().params->flag("hold")) << "hold serves one return";
+    EXPECT_EQ(app->tabBar().bar()->alpha(), 1);
 
     // The same keyword from home: a fresh search with nothing kept.
-    app->forwardTo("home", nullptr, "fade", false, false, 300);
+    app->navigator().forwardTo("home", nullptr, {.effect = "fade", .time = 300});
     step(400);
     openList(m, "法");
     EXPECT_EQ(s.table()->numRows(), 0);
@@ -396,13 +396,13 @@ TEST_F(ListTest, NewKeywordSlidesInWithoutTheEarlierResult) {
     answerJson(searchPage(10, 0, nullptr, 57));
     ASSERT_EQ(s.table()->numRows(), 10);
     ASSERT_EQ(s.resultTitle()->text(), m.resultTitle("57"));
-    app->forwardTo("home", nullptr, "fade", false, false, 300);
+    app->navigator().forwardTo("home", nullptr, {.effect = "fade", .time = 300});
     step(400);
     http->sent.clear();
 
     auto params = engine::Table::make({{"t", "李"}});
     for (const auto& key : m.filterKeys) params->set(key, json::array());
-    app->forwardTo(m.scene, params);
+    app->navigator().forwardTo(m.scene, params);
     step(100);  // mid-slide
     ASSERT_TRUE(engine::scenes().transitioning());
     EXPECT_EQ(s.keywordLine()->text(), "搜索“李”");
@@ -434,7 +434,7 @@ TEST_F(ListTest, EmptyResultSaysNothingWasFound) {
         EXPECT_FALSE(s.emptyLine()->visible()) << scene;
         answerJson(searchPage(3, 0, nullptr, 3));
         EXPECT_FALSE(s.emptyLine()->visible()) << scene;
-        app->forwardTo("home", nullptr, "fade", false, false, 300);
+        app->navigator().forwardTo("home", nullptr, {.effect = "fade", .time = 300});
         step(400);
     }
 }

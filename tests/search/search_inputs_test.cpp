@@ -1,6 +1,6 @@
 // Text inputs: the lift of the drawing above the keyboard with its cover and
 // timings, fields taken down and put back, and the suggestion panel.
-#include "search_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 using shell::InputInfo;
@@ -43,7 +43,7 @@ protected:
 }  // namespace
 
 TEST_F(InputsTest, LiftKeepsTheFieldAboveTheKeyboard) {
-    const double kh = app->keyboardHeight;
+    const double kh = app->env().keyboardHeight;
     struct Case { double y; double lift; };
     // Bottom edge B = y + 15; the lift puts B 54 above the keyboard's top.
     const Case cases[] = {
@@ -111,14 +111,14 @@ TEST_F(InputsTest, FieldsTakenDownKeepTheirTextAndComeBack) {
     auto a = field(100), b = field(160);
     testRuntime().typeInto(*a->input, "张三");
     const shell::InputList list{a, b};
-    app->inputHooks.removeInput(std::any(list));  // as the popup does
+    app->alerts().coveredFields().takeDown(std::any(list));  // as the popup does
     EXPECT_FALSE(a->input);
     EXPECT_FALSE(b->input);
     EXPECT_EQ(a->text, "张三");
     EXPECT_TRUE(testRuntime().fields().empty());
     step(1000);
     EXPECT_EQ(engine::stage().y(), 0) << "an edited field taken down ends its editing";
-    app->inputHooks.reCreateInput(std::any(list));
+    app->alerts().coveredFields().putBack(std::any(list));
     ASSERT_TRUE(a->input);
     EXPECT_EQ(a->input->text(), "张三");
     EXPECT_EQ(testRuntime().fields().size(), 2u);

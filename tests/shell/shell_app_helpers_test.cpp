@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "app_harness.h"
+#include "../support/app_fixture.h"
 #include "lib/drawKit.h"
 
 using nlohmann::json;
@@ -12,16 +12,16 @@ using nlohmann::json;
 TEST_F(AppTest, PanelSlideIgnoresACallWhileOneRuns) {
     auto screen = engine::Group::make(nullptr);
     int done = 0, ignored = 0;
-    app->moveFilterPanel(screen, [&] { ++done; });
-    app->moveFilterPanel(screen, [&] { ++ignored; });
-    EXPECT_TRUE(app->isPanelMoving);
+    app->panelSlide().moveFilterPanel(screen, [&] { ++done; });
+    app->panelSlide().moveFilterPanel(screen, [&] { ++ignored; });
+    EXPECT_TRUE(app->panelSlide().isPanelMoving());
     step(1000);
-    EXPECT_FALSE(app->isPanelMoving);
+    EXPECT_FALSE(app->panelSlide().isPanelMoving());
     EXPECT_EQ(done, 1);
     EXPECT_EQ(ignored, 0);
     EXPECT_DOUBLE_EQ(screen->x(), -(engine::device().contentWidth - 40));
 
-    app->moveFilterPanel(screen, [&] { ++done; });  // and back
+    app->panelSlide().moveFilterPanel(screen, [&] { ++done; });  // and back
     step(1000);
     EXPECT_EQ(done, 2);
     EXPECT_DOUBLE_EQ(screen->x(), 0);
@@ -30,7 +30,7 @@ TEST_F(AppTest, PanelSlideIgnoresACallWhileOneRuns) {
 
 TEST_F(AppTest, CaptchaFollowsItsVerifyCallWithTheSessionCookie) {
     auto group = engine::Group::make(nullptr);
-    app->createCaptcha(group, 100, 50);
+    app->captcha().createCaptcha(group, 100, 50);
     ASSERT_EQ(http->sent.size(), 1u);
     EXPECT_EQ(http->sent[0].url, "http://127.0.0.1:8600/member/captcha/verify/5555");
     http->answer(404, "no such", {{"Set-Cookie", "JSESSIONID=CAP1; Path=/member"}});  // any answer goes on
@@ -44,20 +44,20 @@ TEST_F(AppTest, CaptchaFollowsItsVerifyCallWithTheSessionCookie) {
     engine::HttpResponse failed;
     failed.status = 500;
     http->deliver(failed);
-    EXPECT_EQ(app->captcha, nullptr);  // a failed download changes nothing
+    EXPECT_EQ(app->captcha().image(), nullptr);  // a failed download changes nothing
 
-    app->createCaptcha2(group, 100, 50);
+    app->captcha().createCaptcha2(group, 100, 50);
     engine::HttpResponse ok;
     ok.status = 200;
     ok.responseFile = http->sent[2].responseFile;
     http->deliver(ok);
-    ASSERT_NE(app->captcha, nullptr);
-    EXPECT_EQ(app->captcha->parent(), group.get());
-    EXPECT_DOUBLE_EQ(app->captcha->x(), 100);
-    EXPECT_DOUBLE_EQ(app->captcha->y(), 50);
+    ASSERT_NE(app->captcha().image(), nullptr);
+    EXPECT_EQ(app->captcha().image()->parent(), group.get());
+    EXPECT_DOUBLE_EQ(app->captcha().image()->x(), 100);
+    EXPECT_DOUBLE_EQ(app->captcha().image()->y(), 50);
 
-    auto first = app->captcha;
-    app->createCaptcha2(group, 100, 50);
+    auto first = app->captcha().image();
+    app->captcha().createCaptcha2(group, 100, 50);
     ok.responseFile = http->sent[3].responseFile;
     http->deliver(ok);
     EXPECT_TRUE(first->removed());  // at most one captcha on screen
@@ -73,7 +73,9 @@ TEST_F(AppTest, PieChartDrawsOnlyPositiveSlicesAndWritesItsMask) {
     EXPECT_EQ(pie->numChildren(), 1);  // the 0 % value is dropped
     EXPECT_EQ(pie->child(0)->kind(), "polygon");
     EXPECT_TRUE(engine::waitForCaptures());
-    if (engine::device().pixelWidth != 834) EXPECT_TRUE(engine::files::exists(mask));
+    if (engine::device().pixelWidth != 834) {
+        EXPECT_TRUE(engine::files::exists(mask));
+    }
     pie->removeSelf();
 }
 

@@ -1,6 +1,6 @@
 // The popup overlay: its box, its buttons' callbacks, and the caller's
 // fields taken down while it covers them.
-#include "app_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 
@@ -34,9 +34,9 @@ class PopupTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        registerShellScenes(*app);
-        app->inputHooks.removeInput = [this](const std::any& info) { removed.push_back(std::any_cast<int>(info)); };
-        app->inputHooks.reCreateInput = [this](const std::any& info) { recreated.push_back(std::any_cast<int>(info)); };
+        shell::registerShellScenes(app->services());
+        app->alerts().coveredFields().takeDown = [this](const std::any& info) { removed.push_back(std::any_cast<int>(info)); };
+        app->alerts().coveredFields().putBack = [this](const std::any& info) { recreated.push_back(std::any_cast<int>(info)); };
     }
     void TearDown() override {
         if (!engine::scenes().overlayName().empty()) engine::scenes().hideOverlay("", 0);
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(PopupTest, ButtonsRunTheirCallbackAndClose) {
     std::vector<std::string> pressed;
-    app->showAlert("注意", "是否确定要关闭？",
+    app->alerts().showAlert("注意", "是否确定要关闭？",
                    {[&] { pressed.push_back("确认"); }, [&] { pressed.push_back("取消"); }}, std::any(7),
                    std::vector<std::string>{"确认", "取消"});
     step(500);
@@ -79,7 +79,7 @@ TEST_F(PopupTest, ButtonsRunTheirCallbackAndClose) {
 
 TEST_F(PopupTest, WithoutButtonsOneOkAndNoCallbacks) {
     int ran = 0;
-    app->showAlert("标题", "消息", {[&] { ++ran; }});
+    app->alerts().showAlert("标题", "消息", {[&] { ++ran; }});
     step(500);
     auto ok = find("button", "OK");
     ASSERT_EQ(ok.size(), 1u);
@@ -93,11 +93,68 @@ TEST_F(PopupTest, WithoutButtonsOneOkAndNoCallbacks) {
 
 TEST_F(PopupTest, BackKeyClosesWithoutCallbacks) {
     int ran = 0;
-    app->showAlert("注意", "消息", {[&] { ++ran; }}, std::any(3), std::vector<std::string>{"确认"});
+    app->alerts().showAlert("注意", "消息", {[&] { ++ran; }}, std::any(3), std::vector<std::string>{"确认"});
     step(500);
-    app->handleBackKey();
+    app->navigator().handleBackKey();
     step(600);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(engine::scenes().overlayName(), "");
     EXPECT_EQ(recreated, std::vector<int>{3});
+}
+
+namespace {
+
+// The app on an iPhone with iOS 8, where the popup stands in for native alerts.
+class OlderIOSPopupTest : public AppTest {
+protected:
+    void SetUp() override {
+        testRuntime().reset();
+        ASSERT_TRUE(testRuntime().setDevice("iphone4s-ios8"));
+        AppTest::SetUp();
+        shell::registerShellScenes(app->services());
+        registerScenes(app->services());
+        engine::files::write(engine::files::documentsPath("guide"), "true");
+        app->start();
+        step(3100);
+        step(1200);
+    }
+    void TearDown() override {
+        app.reset();
+        testRuntime().reset();
+        testRuntime().setDevice("iphone6");
+    }
+    double barAlpha() { return app->tabBar().bar()->alpha(); }
+};
+
+}  // namespace
+
+TEST_F(OlderIOSPopupTest, ClosingThePopupOverATabScreenGivesTheTabBarBack) {
+    ASSERT_TRUE(app->alerts().olderIOS());
+    ASSERT_EQ(app->navigator().getCurrentSceneName(), "home");
+    ASSERT_EQ(barAlpha(), 1);
+
+    app->navigator().handleBackKey();  // the close question
+    step(500);
+    ASSERT_EQ(engine::scenes().overlayName(), "popup");
+    EXPECT_EQ(barAlpha(), 0) << "the popup covers the bar";
+    auto cancel = find("button", "取消");
+    ASSERT_EQ(cancel.size(), 1u);
+    tapCentre(cancel[0]);
+    step(600);
+    EXPECT_EQ(engine::scenes().overlayName(), "");
+    EXPECT_EQ(barAlpha(), 1) << "home's tab bar is back";
+    EXPECT_TRUE(app->tabBar().shown());
+
+    // A popup whose button moves on to a screen without the bar leaves the
+    // bar to that screen.
+    app->alerts().showAlert("注意", "消息", {[this] { app->navigator().forwardTo("listLawyer"); }}, {},
+                            std::vector<std::string>{"确认"});
+    step(500);
+    auto ok = find("button", "确认");
+    ASSERT_EQ(ok.size(), 1u);
+    tapCentre(ok[0]);
+    step(50);
+    EXPECT_EQ(barAlpha(), 0) << "nothing shows the bar while the list slides in";
+    step(1200);
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
 }

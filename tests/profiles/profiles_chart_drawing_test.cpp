@@ -1,6 +1,6 @@
 // createChart and createChartTime drawn on the headless runtime: what a
 // section shows and where its taps lead.
-#include "profiles_harness.h"
+#include "../support/app_fixture.h"
 
 #include <engine/platform.h>
 
@@ -32,8 +32,15 @@ protected:
         open("lawyer", json::object());  // a screen to leave from; no id, nothing requested
         group = engine::Group::make(nullptr);
     }
+    // Drawn with the taps going where the profile screen on display sends them.
+    shell::ChartEvents events(std::function<void()> more = {}) {
+        auto* profile = dynamic_cast<profiles::ProfileScene*>(engine::scenes().scene("lawyer"));
+        shell::ChartEvents e = profile ? profile->chartEvents() : shell::ChartEvents{};
+        e.more = std::move(more);
+        return e;
+    }
     double draw(const shell::ChartContent& c, std::function<void()> more = {}) {
-        return shell::createChart(*app, 0, *group, c, std::move(more));
+        return shell::createChart(0, *group, c, events(std::move(more)));
     }
     engine::GroupPtr group;
 };
@@ -52,10 +59,10 @@ TEST_F(ChartTest, CauseSectionShowsThreeRowsAndTheSeeAllLink) {
     EXPECT_EQ(more, 1);
 
     auto other = engine::Group::make(nullptr);
-    shell::createChart(*app, 0, *other, {.title = "对手律所", .list = rows(5)});
+    shell::createChart(0, *other, {.title = "对手律所", .list = rows(5)}, events());
     EXPECT_EQ(textsIn(*other, "50").size(), 1u);
     tap(textsIn(*other, "查看全部")[0]);  // no see-all action: nothing happens
-    EXPECT_EQ(app->getCurrentSceneName(), "lawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
 }
 
 TEST_F(ChartTest, EmptyOrMissingPartsDrawOnlyTitleAndBackground) {
@@ -118,17 +125,17 @@ TEST_F(ChartTest, BarsStandOnTheBottomGridLine) {
 TEST_F(ChartTest, CountsOpenTheCaseReportListOnlyWithReportParameters) {
     draw({.title = "对手律所", .list = rows(1, "lawfirm")});
     tap(textsIn(*group, "10")[0]);
-    EXPECT_EQ(app->getCurrentSceneName(), "lawyer");
-    ASSERT_EQ(app->history.size(), 1u);
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
+    ASSERT_EQ(app->navigator().history().size(), 1u);
 
     group->removeAll();
     draw({.title = "对手律所", .list = rows(1, "lawfirm"),
           .reportParams = shell::ReportParams{"L1", "lawyer", "lawfirm", "王某"}});
     tap(textsIn(*group, "10")[0]);
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "listReport");
-    ASSERT_EQ(app->history.size(), 2u);
-    EXPECT_TRUE(app->history[0].params->flag("hold"));
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listReport");
+    ASSERT_EQ(app->navigator().history().size(), 2u);
+    EXPECT_TRUE(app->navigator().history()[0].params->flag("hold"));
     EXPECT_EQ(topParams()->values, (json{{"id", "L1"}, {"baseType", "lawyer"}, {"rel", "第1行"}, {"relType", "lawfirm"},
                                          {"name", "王某"}, {"key", "lawfirm"}, {"relId", 1}}));
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "profiles_harness.h"
+#include "../support/app_fixture.h"
 
 namespace {
 
@@ -244,8 +244,9 @@ TEST_F(ProfileTest, ShowWithoutIdOrNameResetsToTheKindsValuesAndRequestsNothing)
         for (std::size_t i = 0; i < p->kind().subLines.size(); ++i) EXPECT_EQ(p->subLine(i).text(), "");
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             EXPECT_EQ(p->figure(i).value->text(), c.values[i]) << c.scene << i;
-            if (p->figure(i).unit)
+            if (p->figure(i).unit) {
                 EXPECT_NEAR(p->figure(i).unit->contentBounds().xMin, p->figure(i).value->contentBounds().xMax, 0.5);
+            }
         }
         EXPECT_FALSE(p->entityId());
         EXPECT_EQ(p->entityName(), "");
@@ -292,7 +293,7 @@ TEST_F(ProfileTest, LookupByNameCarriesTheKindsKeys) {
 
 TEST_F(ProfileTest, LateAnswersForAnEarlierEntityAreDropped) {
     open("lawyer", {{"id", 1}});  // A's requests stay open
-    app->backTo();
+    app->navigator().backTo();
     settle();
     open("lawyer", {{"id", 2}});
     ASSERT_EQ(http->pending.size(), 4u);
@@ -313,20 +314,20 @@ TEST_F(ProfileTest, NamesFollowTheTwinRuleAndComingBackHoldsTheContent) {
     a->scroll().scrollTo(0, -400);
     step(50);
     tapIn(a, "赵律");
-    EXPECT_EQ(app->getCurrentSceneName(), "temp_lawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "temp_lawyer");
     EXPECT_EQ(topParams()->values, (json{{"id", 9}}));
     auto* b = profile("temp_lawyer");
     answerPath("/lawyer/info/9", info("赵律"));
     answerPath("/lawyer/rel/9", ok(allBlocks(true)));
     settle();
     tapIn(b, "赵律");  // from the twin back to the main instance
-    EXPECT_EQ(app->getCurrentSceneName(), "lawyer");
-    EXPECT_FALSE(app->history[0].params->flag("hold"));  // the target's older entry reloads
-    app->backTo();
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
+    EXPECT_FALSE(app->navigator().history()[0].params->flag("hold"));  // the target's older entry reloads
+    app->navigator().backTo();
     settle();
-    app->backTo();
+    app->navigator().backTo();
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "lawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
     // Back on A's entry: it had lost its hold to the second opening of `lawyer`.
     EXPECT_EQ(http->pending.size(), 4u);
 
@@ -335,25 +336,25 @@ TEST_F(ProfileTest, NamesFollowTheTwinRuleAndComingBackHoldsTheContent) {
     tapIn(a, "乙所");  // a firm from a lawyer: the main firm screen
     const double offset = a->scroll().contentOffset().y;
     EXPECT_LT(offset, 0);
-    EXPECT_EQ(app->getCurrentSceneName(), "firm");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "firm");
     const std::size_t sent = http->sent.size();
-    app->backTo();
+    app->navigator().backTo();
     settle();
     EXPECT_EQ(http->sent.size(), sent);  // held: no request
     EXPECT_EQ(a->nameLine().text(), "甲 律师");
     EXPECT_EQ(a->scroll().contentOffset().y, offset);
-    EXPECT_FALSE(app->history.back().params->flag("hold"));  // used once
+    EXPECT_FALSE(app->navigator().history().back().params->flag("hold"));  // used once
 }
 
 TEST_F(ProfileTest, SecondaryTextsOpenTheFirmAndTheCourt) {
     auto* p = load("lawyer", 1, info("甲"), ok(allBlocks(true)));
     tapIn(p, "乙所", 1);  // the opposing lawyer's firm, after the name
-    EXPECT_EQ(app->getCurrentSceneName(), "firm");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "firm");
     EXPECT_EQ(topParams()->values, (json{{"id", "乙所"}}));
-    app->backTo();
+    app->navigator().backTo();
     settle();
     tapIn(p, "东湖法院", 1);  // the judge's court
-    EXPECT_EQ(app->getCurrentSceneName(), "court");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "court");
     EXPECT_EQ(topParams()->values, (json{{"id", "东湖法院"}}));
 }
 
@@ -389,12 +390,12 @@ TEST_F(ProfileTest, SeeAllAndReportParametersOfEveryTap) {
     for (const auto& c : cases) {
         auto* p = load("lawyer", 1, info("甲"), ok(allBlocks(true)));
         tapIn(p, c.text, c.index);
-        EXPECT_EQ(app->getCurrentSceneName(), c.scene) << c.text << c.index;
+        EXPECT_EQ(app->navigator().getCurrentSceneName(), c.scene) << c.text << c.index;
         EXPECT_EQ(topParams()->values, c.params) << c.text << c.index;
-        ASSERT_GE(app->history.size(), 2u);
-        EXPECT_TRUE(app->history[app->history.size() - 2].params->flag("hold"));
+        ASSERT_GE(app->navigator().history().size(), 2u);
+        EXPECT_TRUE(app->navigator().history()[app->navigator().history().size() - 2].params->flag("hold"));
         http->pending.clear();
-        app->forwardTo("home");
+        app->navigator().forwardTo("home");
         settle();
     }
 }
@@ -408,7 +409,7 @@ TEST_F(ProfileTest, TwinCountsOpenTheCaseReportListNamedEvenWhenStatisticsCameFi
     answerPath("/lawfirm/info/5", info("甲所"));
     settle();
     tapIn(p, "21", 0);
-    EXPECT_EQ(app->getCurrentSceneName(), "listReport");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listReport");
     EXPECT_EQ(topParams()->values, (json{{"id", 5}, {"baseType", "lawfirm"}, {"name", "甲所"}, {"relType", "lawfirm"},
                                          {"rel", "乙所"}, {"relId", 8}, {"key", "lawfirm"}}));
     settle();
@@ -517,7 +518,7 @@ TEST_F(ProfileTest, AnotherEntitySlidesInWithoutStaleOrZeroFigures) {
                    ok(allBlocks(true)));
     ASSERT_EQ(p->figure(0).value->text(), "9");
     open("home", json::object());
-    app->forwardTo("lawyer", engine::Table::make({{"id", 2}}));
+    app->navigator().forwardTo("lawyer", engine::Table::make({{"id", 2}}));
     step(100);  // mid-slide
     ASSERT_TRUE(engine::scenes().transitioning());
     EXPECT_EQ(p->nameLine().text(), "");

@@ -2,7 +2,7 @@
 // back to the callbacks, cookies, the latch and the activity indicator.
 #include <engine/clock.h>
 
-#include "app_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 
@@ -14,13 +14,13 @@ struct Outcome {
     std::optional<int> status;
 };
 
-App::Callback onSuccess(Outcome& o) {
+shell::ApiClient::Callback onSuccess(Outcome& o) {
     return [&o](const json& r) {
         ++o.successes;
         o.result = r;
     };
 }
-App::ErrorHandler onFailure(Outcome& o) {
+shell::ApiClient::ErrorHandler onFailure(Outcome& o) {
     return [&o](const json& r, std::optional<int> s) {
         ++o.failures;
         o.result = r;
@@ -33,9 +33,9 @@ const std::map<std::string, std::string> kJson{{"Content-Type", "application/jso
 }  // namespace
 
 TEST_F(AppTest, GetBuildsTheAddressWithItsQuery) {
-    app->callApi("/lawyer/search", "GET", json{{"t", "律师"}, {"page", 1}});
-    app->callApi(app->memberApiUrl + "/me", "GET", json{{"token", "a b"}});
-    app->callApi("/blog/valid_categs", "GET", nullptr);
+    app->api().callApi("/lawyer/search", "GET", json{{"t", "律师"}, {"page", 1}});
+    app->api().callApi(app->env().memberApiUrl + "/me", "GET", json{{"token", "a b"}});
+    app->api().callApi("/blog/valid_categs", "GET", nullptr);
     ASSERT_EQ(http->sent.size(), 3u);
 
     const auto& search = http->sent[0];
@@ -55,8 +55,8 @@ TEST_F(AppTest, GetBuildsTheAddressWithItsQuery) {
 TEST_F(AppTest, PostSendsItsOwnJsonBodyFromMemory) {
     const json first{{"account", "a@b.cn"}, {"password", "pw1"}, {"comfirm", "pw1"}};
     const json second{{"account", "c@d.cn"}, {"password", "pw2"}};
-    app->callApi(app->memberApiUrl + "/password", "POST", first, {}, {}, false, 30);
-    app->callApi(app->memberApiUrl + "/signup/account/finish", "PUT", second);
+    app->api().callApi(app->env().memberApiUrl + "/password", "POST", first, {}, {}, {.timeout = 30});
+    app->api().callApi(app->env().memberApiUrl + "/signup/account/finish", "PUT", second);
     ASSERT_EQ(http->sent.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         const auto& r = http->sent[i];
@@ -68,11 +68,11 @@ TEST_F(AppTest, PostSendsItsOwnJsonBodyFromMemory) {
     // Nothing is staged on disk.
     EXPECT_FALSE(engine::files::exists(engine::files::documentsPath("json")));
     // The shared header map does not keep the per-request content type.
-    EXPECT_EQ(app->getHeaders().count("content-type"), 0u);
+    EXPECT_EQ(app->api().getHeaders().count("content-type"), 0u);
 }
 
 TEST_F(AppTest, PostToLoginUsesTheQuery) {
-    app->callApi("/login", "POST", json{{"account", "u"}});
+    app->api().callApi("/login", "POST", json{{"account", "u"}});
     ASSERT_EQ(http->sent.size(), 1u);
     EXPECT_EQ(http->sent[0].url, "http://127.0.0.1:8600/rest/login?account=u&");
     EXPECT_TRUE(http->sent[0].body.empty());
@@ -95,7 +95,7 @@ TEST_F(AppTest, ResultIsDecodedOnlyWhenDeclaredJson) {
     };
     for (const auto& c : cases) {
         Outcome o;
-        app->callApi("/x", "GET", nullptr, onSuccess(o), onFailure(o));
+        app->api().callApi("/x", "GET", nullptr, onSuccess(o), onFailure(o));
         http->answer(200, c.body, c.headers);
         EXPECT_EQ(o.successes, 1) << c.what;
         EXPECT_EQ(o.failures, 0) << c.what;
@@ -105,7 +105,7 @@ TEST_F(AppTest, ResultIsDecodedOnlyWhenDeclaredJson) {
 
 TEST_F(AppTest, StatusOtherThan200ReachesOnlyTheErrorHandler) {
     Outcome o;
-    app->callApi(app->memberApiUrl + "/me", "GET", json{{"token", "t"}}, onSuccess(o), onFailure(o));
+    app->api().callApi(app->env().memberApiUrl + "/me", "GET", json{{"token", "t"}}, onSuccess(o), onFailure(o));
     http->answer(403, R"({"message":"令牌无效"})", kJson);
     EXPECT_EQ(o.successes, 0);
     EXPECT_EQ(o.failures, 1);
@@ -114,36 +114,36 @@ TEST_F(AppTest, StatusOtherThan200ReachesOnlyTheErrorHandler) {
 
     // 201 is not success either; without an error handler it passes silently.
     Outcome p;
-    app->callApi("/x", "GET", nullptr, onSuccess(p));
+    app->api().callApi("/x", "GET", nullptr, onSuccess(p));
     http->answer(201, "created");
     EXPECT_EQ(p.successes, 0);
     EXPECT_FALSE(engine::alertShowing());
 }
 
 TEST_F(AppTest, CookiesFromHeaderThenBodyAreSentOnTheNextRequest) {
-    app->callApi(app->memberApiUrl + "/captcha/verify/5555", "GET", nullptr);
+    app->api().callApi(app->env().memberApiUrl + "/captcha/verify/5555", "GET", nullptr);
     EXPECT_EQ(http->sent[0].headers.count("Cookie"), 0u);  // empty jar: no Cookie header
     http->answer(200, "ok", {{"Set-Cookie", "JSESSIONID=1A2B3C; Path=/member; HttpOnly"}});
 
-    app->callApi("/y", "GET", nullptr);
+    app->api().callApi("/y", "GET", nullptr);
     EXPECT_EQ(http->sent[1].headers.at("Cookie"), "JSESSIONID=1A2B3C;");
     // The body's values win over the header's, on an error answer too.
     auto headers = kJson;
     headers["Set-Cookie"] = "JSESSIONID=FROMHEADER; Path=/\nSPRING_SECURITY_REMEMBER_ME_COOKIE=HDR; Path=/";
     http->answer(500, R"({"JSESSIONID":"FROMBODY","SPRING_SECURITY_REMEMBER_ME_COOKIE":"REMEMBER"})", headers);
 
-    app->callApi("/z", "GET", nullptr);
+    app->api().callApi("/z", "GET", nullptr);
     EXPECT_EQ(http->sent[2].headers.at("Cookie"), "JSESSIONID=FROMBODY;SPRING_SECURITY_REMEMBER_ME_COOKIE=REMEMBER;");
     http->answer(200, "", {{"Set-Cookie", "SPRING_SECURITY_REMEMBER_ME_COOKIE=\"\"; Max-Age=0; Path=/"}});
 
-    app->callApi("/w", "GET", nullptr);
+    app->api().callApi("/w", "GET", nullptr);
     EXPECT_EQ(http->sent[3].headers.at("Cookie"), "JSESSIONID=FROMBODY;");
-    EXPECT_EQ(app->getCookies(true, false), "jsessionid=FROMBODY;");
+    EXPECT_EQ(app->api().getCookies(true, false), "jsessionid=FROMBODY;");
 }
 
 TEST_F(AppTest, TransportFailuresReportOncePerWindow) {
     Outcome o;
-    auto request = [&] { app->callApi("/x", "GET", nullptr, onSuccess(o), onFailure(o)); };
+    auto request = [&] { app->api().callApi("/x", "GET", nullptr, onSuccess(o), onFailure(o)); };
     request();
     http->fail("Host unreachable");
     EXPECT_EQ(o.failures, 1);
@@ -151,7 +151,7 @@ TEST_F(AppTest, TransportFailuresReportOncePerWindow) {
     EXPECT_TRUE(o.result.is_object());
     EXPECT_FALSE(o.result.contains("message"));
     EXPECT_FALSE(o.result.contains("error"));
-    EXPECT_TRUE(app->isNetworkError());
+    EXPECT_TRUE(app->api().isNetworkError());
 
     step(2000);
     request();
@@ -159,7 +159,7 @@ TEST_F(AppTest, TransportFailuresReportOncePerWindow) {
     EXPECT_EQ(o.failures, 1);  // inside the window: dropped with its handler
 
     step(4000);  // 6 s after the first
-    EXPECT_FALSE(app->isNetworkError());
+    EXPECT_FALSE(app->api().isNetworkError());
     request();
     http->fail();
     EXPECT_EQ(o.failures, 2);
@@ -167,8 +167,8 @@ TEST_F(AppTest, TransportFailuresReportOncePerWindow) {
 }
 
 TEST_F(AppTest, TransportFailureWithoutHandlerShowsTheDefaultMessage) {
-    if (app->olderIOS()) GTEST_SKIP() << "the popup stands for alerts on this device";
-    app->callApi("/x", "GET", nullptr);
+    if (app->alerts().olderIOS()) GTEST_SKIP() << "the popup stands for alerts on this device";
+    app->api().callApi("/x", "GET", nullptr);
     http->fail();
     ASSERT_TRUE(engine::alertShowing());
     EXPECT_EQ(engine::currentAlert().title, "错误");
@@ -178,26 +178,26 @@ TEST_F(AppTest, TransportFailureWithoutHandlerShowsTheDefaultMessage) {
 }
 
 TEST_F(AppTest, IndicatorStaysUpOneSecondAfterTheAnswer) {
-    app->callApi("/x", "GET", nullptr);
+    app->api().callApi("/x", "GET", nullptr);
     EXPECT_TRUE(engine::activityIndicatorShown());
     http->answer(200, "{}", kJson);
     EXPECT_TRUE(engine::activityIndicatorShown());
     step(1100);
     EXPECT_FALSE(engine::activityIndicatorShown());
 
-    app->callApi("/quiet", "GET", nullptr, {}, {}, /*hideActivityIndicator=*/true);
+    app->api().callApi("/quiet", "GET", nullptr, {}, {}, {.hideActivityIndicator = true});
     EXPECT_FALSE(engine::activityIndicatorShown());
     http->answer(200, "{}", kJson);
     EXPECT_FALSE(engine::activityIndicatorShown());
 }
 
 TEST_F(AppTest, DebugOutputMasksSecrets) {
-    app->debugable = true;
-    app->headersCookie = {{"JSESSIONID", "SESSIONSECRET"}};
+    app->env().debugable = true;
+    app->api().headersCookie = {{"JSESSIONID", "SESSIONSECRET"}};
     testing::internal::CaptureStderr();
-    app->callApi(app->memberApiUrl + "/token", "GET", json{{"account", "u"}, {"password", "PWSECRET"}});
+    app->api().callApi(app->env().memberApiUrl + "/token", "GET", json{{"account", "u"}, {"password", "PWSECRET"}});
     http->answer(200, "TOKENSECRET", {{"Set-Cookie", "JSESSIONID=NEWSESSION; Path=/member"}});
-    app->callApi(app->memberApiUrl + "/password", "POST", json{{"comfirm", "PW2SECRET"}, {"token", "TOKENSECRET"}});
+    app->api().callApi(app->env().memberApiUrl + "/password", "POST", json{{"comfirm", "PW2SECRET"}, {"token", "TOKENSECRET"}});
     http->answer(400, R"({"error":"bad"})", kJson);
     const std::string out = testing::internal::GetCapturedStderr();
     for (const char* secret : {"SESSIONSECRET", "PWSECRET", "TOKENSECRET", "NEWSESSION", "PW2SECRET"}) {
@@ -206,9 +206,9 @@ TEST_F(AppTest, DebugOutputMasksSecrets) {
     EXPECT_NE(out.find("account=u&"), std::string::npos) << out;
     EXPECT_NE(out.find("HTTP Status Code: 400"), std::string::npos) << out;
 
-    app->debugable = false;
+    app->env().debugable = false;
     testing::internal::CaptureStderr();
-    app->callApi("/x", "GET", nullptr);
+    app->api().callApi("/x", "GET", nullptr);
     http->answer(200, "{}", kJson);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -216,9 +216,9 @@ TEST_F(AppTest, DebugOutputMasksSecrets) {
 TEST(AppOrigin, RefusesPlainHttpBeyondLoopback) {
     EXPECT_THROW(App(App::Options{.origin = "http://legal.example.cn"}), std::invalid_argument);
     App secure(App::Options{.origin = "https://legal.example.cn/"});
-    EXPECT_EQ(secure.memberApiUrl, "https://legal.example.cn/member");
-    EXPECT_EQ(secure.serverUrl, "https://legal.example.cn/");
-    EXPECT_EQ(secure.serverApiUrl, "https://legal.example.cn/rest");
+    EXPECT_EQ(secure.env().memberApiUrl, "https://legal.example.cn/member");
+    EXPECT_EQ(secure.env().serverUrl, "https://legal.example.cn/");
+    EXPECT_EQ(secure.env().serverApiUrl, "https://legal.example.cn/rest");
     App local(App::Options{.origin = "http://localhost:9000"});
-    EXPECT_EQ(local.serverApiUrl, "http://localhost:9000/rest");
+    EXPECT_EQ(local.env().serverApiUrl, "http://localhost:9000/rest");
 }

@@ -2,7 +2,7 @@
 // manager, the back key, the account tab and links between profiles.
 #include <engine/clock.h>
 
-#include "app_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 
@@ -22,7 +22,7 @@ void registerProbes() {
     }
 }
 
-std::vector<std::string> scenesOf(const History& h) {
+std::vector<std::string> scenesOf(const shell::History& h) {
     std::vector<std::string> out;
     for (const auto& e : h) out.push_back(e.scene);
     return out;
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         registerProbes();
-        registerShellScenes(*app);
+        shell::registerShellScenes(app->services());
         engine::files::remove(engine::files::documentsPath("guide"));
         engine::secureStore().remove("token");
     }
@@ -56,29 +56,29 @@ protected:
 
 TEST_F(NavigationTest, FirstRunOpensOnboardingAfterTheCover) {
     app->start();
-    EXPECT_EQ(app->getCurrentSceneName(), "");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "");
     step(2900);
-    EXPECT_TRUE(app->history.empty());
+    EXPECT_TRUE(app->navigator().history().empty());
     step(300);
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "guide1");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "guide1");
 }
 
 TEST_F(NavigationTest, GuideFlagMustBeExactlyTrue) {
     engine::files::write(engine::files::documentsPath("guide"), "true\n");
     launch();
-    EXPECT_EQ(app->getCurrentSceneName(), "guide1");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "guide1");
 
     engine::files::write(engine::files::documentsPath("guide"), "true");
     app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
     launch();
-    EXPECT_EQ(app->getCurrentSceneName(), "home");
-    EXPECT_EQ(scenesOf(app->history), Names{"home"});
-    EXPECT_EQ(app->tabBar->selected(), 0);
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
+    EXPECT_EQ(scenesOf(app->navigator().history()), Names{"home"});
+    EXPECT_EQ(app->tabBar().bar()->selected(), 0);
 }
 
 TEST_F(NavigationTest, BackKeyDuringTheCoverAsksToClose) {
-    if (app->olderIOS()) GTEST_SKIP();
+    if (app->alerts().olderIOS()) GTEST_SKIP();
     app->start();
     testRuntime().key("back", "down");
     ASSERT_TRUE(engine::alertShowing());
@@ -93,131 +93,131 @@ TEST_F(NavigationTest, HistoryFollowsForwardAndBack) {
     engine::files::write(engine::files::documentsPath("guide"), "true");
     launch();
     auto listParams = engine::Table::make({{"t", "律师"}});
-    app->forwardTo("listLawyer", listParams);
+    app->navigator().forwardTo("listLawyer", listParams);
     settle();
-    app->forwardTo("lawyer", engine::Table::make({{"id", "A"}}));
+    app->navigator().forwardTo("lawyer", engine::Table::make({{"id", "A"}}));
     settle();
-    EXPECT_EQ(scenesOf(app->history), (Names{"home", "listLawyer", "lawyer"}));
+    EXPECT_EQ(scenesOf(app->navigator().history()), (Names{"home", "listLawyer", "lawyer"}));
 
-    app->backTo("", engine::Table::make({{"hold", true}}));
+    app->navigator().backTo("", engine::Table::make({{"hold", true}}));
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "listLawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
     EXPECT_EQ(probe("listLawyer")->last, listParams);  // the very table, with the merged key
     EXPECT_TRUE(listParams->flag("hold"));
 
     // A tab screen starts the history afresh.
-    app->forwardTo("lawyer", engine::Table::make({{"id", "A"}}));
+    app->navigator().forwardTo("lawyer", engine::Table::make({{"id", "A"}}));
     settle();
-    app->forwardTo("home", nullptr, "fade", false, false, 300);
+    app->navigator().forwardTo("home", nullptr, {.effect = "fade", .time = 300});
     settle();
-    EXPECT_EQ(scenesOf(app->history), Names{"home"});
+    EXPECT_EQ(scenesOf(app->navigator().history()), Names{"home"});
 
     // The only entry of a screen that is not a tab: back lands on home.
-    app->forwardTo("lawyer", nullptr, "slideLeft", /*isClear=*/true);
+    app->navigator().forwardTo("lawyer", nullptr, {.isClear = true});
     settle();
-    EXPECT_TRUE(app->history.empty());
-    app->history.push_back({"lawyer", nullptr});
-    app->backTo();
+    EXPECT_TRUE(app->navigator().history().empty());
+    app->navigator().history().push_back({"lawyer", nullptr});
+    app->navigator().backTo();
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "home");
-    EXPECT_EQ(scenesOf(app->history), Names{"home"});
-    EXPECT_EQ(app->tabBar->selected(), 0);
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
+    EXPECT_EQ(scenesOf(app->navigator().history()), Names{"home"});
+    EXPECT_EQ(app->tabBar().bar()->selected(), 0);
 }
 
 TEST_F(NavigationTest, BackKeyOnATabRootAsksAndCancelKeepsEverything) {
-    if (app->olderIOS()) GTEST_SKIP();
+    if (app->alerts().olderIOS()) GTEST_SKIP();
     engine::files::write(engine::files::documentsPath("guide"), "true");
     launch();
-    app->forwardTo("listRecommend", nullptr, "fade", false, false, 300);
+    app->navigator().forwardTo("listRecommend", nullptr, {.effect = "fade", .time = 300});
     settle();
     testRuntime().key("back", "down");
     answerAlert(1);
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "listRecommend");
-    EXPECT_EQ(scenesOf(app->history), Names{"listRecommend"});
-    EXPECT_EQ(app->tabBar->selected(), 1);
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listRecommend");
+    EXPECT_EQ(scenesOf(app->navigator().history()), Names{"listRecommend"});
+    EXPECT_EQ(app->tabBar().bar()->selected(), 1);
 
-    app->forwardTo("lawyer", engine::Table::make({{"id", "A"}}));
+    app->navigator().forwardTo("lawyer", engine::Table::make({{"id", "A"}}));
     settle();
     testRuntime().key("back", "down");
     settle();
     EXPECT_FALSE(engine::alertShowing());
-    EXPECT_EQ(app->getCurrentSceneName(), "listRecommend");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listRecommend");
 }
 
 TEST_F(NavigationTest, ProfileLinksUseTheTwin) {
     engine::files::write(engine::files::documentsPath("guide"), "true");
     launch();
     auto a = engine::Table::make({{"id", "A"}});
-    app->forwardTo("lawyer", a);
+    app->navigator().forwardTo("lawyer", a);
     settle();
-    app->openProfileLink("lawyer", engine::Table::make({{"id", "B"}}));
+    app->navigator().openProfileLink("lawyer", engine::Table::make({{"id", "B"}}));
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "temp_lawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "temp_lawyer");
     EXPECT_TRUE(a->flag("hold"));
-    app->openProfileLink("lawfirm", engine::Table::make({{"id", "F"}}));
+    app->navigator().openProfileLink("lawfirm", engine::Table::make({{"id", "F"}}));
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "firm");
-    EXPECT_EQ(scenesOf(app->history), (Names{"home", "lawyer", "temp_lawyer", "firm"}));
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "firm");
+    EXPECT_EQ(scenesOf(app->navigator().history()), (Names{"home", "lawyer", "temp_lawyer", "firm"}));
 }
 
 TEST_F(NavigationTest, AccountTab) {
     engine::files::write(engine::files::documentsPath("guide"), "true");
     launch();
     // No token: the login screen, on top of the history.
-    app->openAccount();
+    app->navigator().openAccount();
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "login");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "login");
     EXPECT_TRUE(http->sent.empty());
 
     // A refused token is dropped.
-    app->storeToken("OLD");
-    app->openAccount();
+    app->session().storeToken("OLD");
+    app->navigator().openAccount();
     ASSERT_EQ(http->sent.size(), 1u);
     EXPECT_EQ(http->sent[0].url, "http://127.0.0.1:8600/member/me?token=OLD&");
     http->answer(403, "{\"message\":\"refused\"}", {{"Content-Type", "application/json"}});
     settle();
-    EXPECT_FALSE(app->accessToken.has_value());
+    EXPECT_FALSE(app->session().accessToken().has_value());
     EXPECT_FALSE(engine::secureStore().get("token").has_value());
-    EXPECT_EQ(app->getCurrentSceneName(), "login");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "login");
 
     // An empty token counts as held; a 200 opens account with the record.
-    app->storeToken("");
-    app->openAccount();
+    app->session().storeToken("");
+    app->navigator().openAccount();
     ASSERT_EQ(http->sent.size(), 2u);
     http->answer(200, R"({"name":"张三","authority":{"report":true}})", {{"Content-Type", "application/json"}});
     settle();
-    EXPECT_EQ(app->getCurrentSceneName(), "account");
-    EXPECT_EQ(scenesOf(app->history), Names{"account"});
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "account");
+    EXPECT_EQ(scenesOf(app->navigator().history()), Names{"account"});
     ASSERT_TRUE(probe("account")->last);
     EXPECT_EQ(probe("account")->last->text("name"), "张三");
 
     // Any other failure shows the message and stays.
-    if (!app->olderIOS()) {
-        app->openAccount();
+    if (!app->alerts().olderIOS()) {
+        app->navigator().openAccount();
         http->answer(500, "服务器忙");
         settle();
         ASSERT_TRUE(engine::alertShowing());
         EXPECT_EQ(engine::currentAlert().title, "错误");
         EXPECT_EQ(engine::currentAlert().message, "服务器忙");
         answerAlert(0);
-        EXPECT_EQ(app->getCurrentSceneName(), "account");
+        EXPECT_EQ(app->navigator().getCurrentSceneName(), "account");
     }
 }
 
 TEST_F(NavigationTest, MessagesReplaceEachOtherAndRunTheirCallback) {
-    if (app->olderIOS()) GTEST_SKIP();
+    if (app->alerts().olderIOS()) GTEST_SKIP();
     int first = 0, second = 0;
-    app->showMessage(json("一"), "默认", std::nullopt, [&] { ++first; });
-    app->showMessage(json{{"error", "二"}}, "默认", std::string("错误"), [&] { ++second; });
+    app->alerts().showMessage(json("一"), "默认", std::nullopt, [&] { ++first; });
+    app->alerts().showMessage(json{{"error", "二"}}, "默认", std::string("错误"), [&] { ++second; });
     ASSERT_TRUE(engine::alertShowing());
     EXPECT_EQ(engine::currentAlert().message, "二");
     answerAlert(0);
     EXPECT_EQ(first, 0);  // dismissed by the newer one: runs nothing
     EXPECT_EQ(second, 1);
-    EXPECT_FALSE(app->nowAlert.has_value());
+    EXPECT_FALSE(app->alerts().nowAlert().has_value());
 
-    app->showMessage(json(), "默认");
+    app->alerts().showMessage(json(), "默认");
     EXPECT_EQ(engine::currentAlert().title, "Message");
     EXPECT_EQ(engine::currentAlert().message, "默认");
     answerAlert(0);
@@ -226,13 +226,32 @@ TEST_F(NavigationTest, MessagesReplaceEachOtherAndRunTheirCallback) {
 TEST_F(NavigationTest, AScreenThisBuildLacksIsNotGoneTo) {
     engine::files::write(engine::files::documentsPath("guide"), "true");
     launch();
-    const auto before = scenesOf(app->history);
-    app->forwardTo("noSuchScreen", engine::Table::make());
+    const auto before = scenesOf(app->navigator().history());
+    app->navigator().forwardTo("noSuchScreen", engine::Table::make());
     settle();
-    EXPECT_EQ(scenesOf(app->history), before) << "no entry for a screen that never shows";
-    EXPECT_EQ(app->getCurrentSceneName(), "home");
-    app->handleBackKey();  // still the root's close question, not a back to nowhere
+    EXPECT_EQ(scenesOf(app->navigator().history()), before) << "no entry for a screen that never shows";
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
+    app->navigator().handleBackKey();  // still the root's close question, not a back to nowhere
     ASSERT_TRUE(engine::alertShowing());
     EXPECT_EQ(engine::currentAlert().message, "是否确定要关闭？");
     engine::pressAlertButton(1);
+}
+
+TEST_F(NavigationTest, AnUnknownScreenIsLoggedAndALinkToItHoldsNoEntry) {
+    engine::files::write(engine::files::documentsPath("guide"), "true");
+    launch();
+    app->navigator().forwardTo("lawyer", engine::Table::make({{"id", 1}}));
+    settle();
+    ::testing::internal::CaptureStderr();
+    app->navigator().forwardTo("noSuchScreen");
+    // "court" has no screen in this test: the link must not hold the lawyer
+    // entry for a move that never happens (its next show would skip loading).
+    app->navigator().openProfileLink("court", engine::Table::make({{"id", 2}}));
+    settle();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("noSuchScreen"), std::string::npos) << "logged without --debug: " << log;
+    EXPECT_NE(log.find("court"), std::string::npos) << log;
+    EXPECT_EQ(scenesOf(app->navigator().history()), (Names{"home", "lawyer"}));
+    EXPECT_FALSE(app->navigator().history().back().params->flag("hold"));
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
 }

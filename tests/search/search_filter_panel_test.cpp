@@ -1,6 +1,6 @@
 // The filter panel: selections to search parameters, the cause tree's
 // expanders, and the filter search with its slide.
-#include "search_harness.h"
+#include "../support/app_fixture.h"
 
 using nlohmann::json;
 
@@ -135,7 +135,7 @@ TEST_F(PanelTest, FilterSearchSendsTheMarksAndClosesThePanelOnlyIfStillOpen) {
         s.togglePanel();  // ignored while the slide runs
         step(600);
         EXPECT_DOUBLE_EQ(s.view().x(), -(engine::device().contentWidth - 40));
-        EXPECT_DOUBLE_EQ(app->tabBarGroup->x(), s.view().x()) << "the tab bar slides along";
+        EXPECT_DOUBLE_EQ(app->tabBar().group()->x(), s.view().x()) << "the tab bar slides along";
 
         ASSERT_TRUE(tapLabel("上海市"));
         ASSERT_TRUE(tapLabel("北京市"));
@@ -148,7 +148,7 @@ TEST_F(PanelTest, FilterSearchSendsTheMarksAndClosesThePanelOnlyIfStillOpen) {
         EXPECT_EQ(q["cause"], "2,7");
         EXPECT_EQ(q["page"], "1");
         EXPECT_EQ(s.searchParams()->values["location"], json({11, 31})) << "written into the screen's parameters";
-        EXPECT_EQ(app->history.back().params, s.searchParams());
+        EXPECT_EQ(app->navigator().history().back().params, s.searchParams());
 
         if (closedByHand) {
             s.togglePanel();
@@ -161,7 +161,7 @@ TEST_F(PanelTest, FilterSearchSendsTheMarksAndClosesThePanelOnlyIfStillOpen) {
         EXPECT_EQ(s.panel(), built) << "the panel and its marks stay";
         EXPECT_TRUE(s.panel()->chips("location")[1].selected);
         EXPECT_EQ(s.table()->numRows(), 2);
-        app->backTo();
+        app->navigator().backTo();
         step(600);
     }
 }
@@ -170,9 +170,9 @@ TEST_F(PanelTest, LeavingTheListPutsItsContentBackAtRest) {
     auto& s = openList(*listMember("listFirm"));
     s.togglePanel();  // no answer yet: an empty area slides in
     step(100);
-    app->backTo();  // left in the middle of the slide
+    app->navigator().backTo();  // left in the middle of the slide
     step(700);
     EXPECT_EQ(s.view().x(), 0);
-    EXPECT_FALSE(app->isPanelMoving) << "other slides are not blocked";
-    EXPECT_EQ(app->tabBarGroup->x(), 0);
+    EXPECT_FALSE(app->panelSlide().isPanelMoving()) << "other slides are not blocked";
+    EXPECT_EQ(app->tabBar().group()->x(), 0);
 }

@@ -3,7 +3,7 @@
 // their screens afterwards.
 #include <engine/clock.h>
 
-#include "app_harness.h"
+#include "../support/app_fixture.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -13,8 +13,8 @@ protected:
     void SetUp() override {
         testRuntime().reset();
         AppTest::SetUp();
-        registerShellScenes(*app);
-        registerScenes(*app);
+        shell::registerShellScenes(app->services());
+        registerScenes(app->services());
         engine::files::write(engine::files::documentsPath("guide"), "true");
         app->start();
         step(3100);
@@ -62,27 +62,27 @@ protected:
 }  // namespace
 
 TEST_F(InterruptedSlides, BackBeforeTheSlideEndsLeavesHomeWorking) {
-    ASSERT_EQ(app->getCurrentSceneName(), "home");
+    ASSERT_EQ(app->navigator().getCurrentSceneName(), "home");
     for (double cut : {33.0, 100.0, 250.0, 450.0}) {
         SCOPED_TRACE(cut);
         tapLabel("找律师列表");
-        ASSERT_EQ(app->getCurrentSceneName(), "listLawyer");
+        ASSERT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
         step(cut);
         backKey();
         step(600);
         answerAll();
         EXPECT_FALSE(engine::scenes().transitioning());
-        EXPECT_EQ(app->getCurrentSceneName(), "home");
+        EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
         EXPECT_FALSE(engine::activityIndicatorShown());
     }
     // A tile still opens its screen, and that screen's back key still returns.
     tapLabel("找法院列表");
     step(600);
     answerAll();
-    EXPECT_EQ(app->getCurrentSceneName(), "listCourt");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listCourt");
     backKey();
     step(600);
-    EXPECT_EQ(app->getCurrentSceneName(), "home");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
 }
 
 TEST_F(InterruptedSlides, BackWhileTheSearchOverlaySlidesInLeavesHomeWorking) {
@@ -100,5 +100,5 @@ TEST_F(InterruptedSlides, BackWhileTheSearchOverlaySlidesInLeavesHomeWorking) {
     tapLabel("找律师列表");
     step(600);
     answerAll();
-    EXPECT_EQ(app->getCurrentSceneName(), "listLawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
 }

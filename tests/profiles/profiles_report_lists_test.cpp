@@ -1,7 +1,7 @@
 // The see-all list and the case report list on the headless runtime.
 #include <engine/native.h>
 
-#include "profiles_harness.h"
+#include "../support/app_fixture.h"
 
 namespace {
 
@@ -47,11 +47,11 @@ TEST_F(ListsTest, SeeAllFetchesTheFullListAndRowsOpenTheCaseReports) {
     EXPECT_EQ(more()->list().numRows(), 2);
 
     tapRow(more()->list(), 0);  // no key: the list's relType stays
-    EXPECT_EQ(app->getCurrentSceneName(), "listReport");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listReport");
     EXPECT_EQ(topParams()->values, (json{{"id", 7}, {"baseType", "lawyer"}, {"name", "甲"}, {"relType", "client"},
                                          {"rel", "张三"}, {"relId", 11}}));
     const std::size_t sent = http->sent.size();
-    app->backTo("slideDown");
+    app->navigator().backTo("slideDown");
     settle();
     EXPECT_EQ(http->sent.size(), sent);  // held
     EXPECT_EQ(more()->list().numRows(), 2);
@@ -62,7 +62,7 @@ TEST_F(ListsTest, SeeAllFetchesTheFullListAndRowsOpenTheCaseReports) {
 TEST_F(ListsTest, SeeAllOpenedAgainStartsEmptyAndDropsTheEarlierList) {
     open("more", {{"id", 7}, {"baseType", "lawyer"}, {"type", "cause"}, {"relType", "cause"}, {"title", "全部案由"}});
     EXPECT_EQ(sentPaths().back(), "/lawyer/data/7/cause");
-    app->backTo("slideDown");
+    app->navigator().backTo("slideDown");
     settle();
     open("more", {{"id", 8}, {"baseType", "court"}, {"type", "lawyer"}, {"relType", "lawyer"}, {"title", "全部相关律师"}});
     EXPECT_EQ(more()->heading().text(), "全部相关律师");
@@ -106,7 +106,7 @@ TEST_F(ListsTest, SearchParametersFromTheScreenParameters) {
         open("listReport", c.params);
         EXPECT_EQ(reports()->searchParams(), c.query);
         EXPECT_EQ(reports()->heading().text(), c.heading);
-        EXPECT_EQ(http->pending.back().request.url.rfind(app->serverApiUrl + "/search?", 0), 0u);
+        EXPECT_EQ(http->pending.back().request.url.rfind(app->env().serverApiUrl + "/search?", 0), 0u);
         http->pending.clear();
     }
 }
@@ -189,9 +189,9 @@ TEST_F(ListsTest, RowOpensTheJudgmentAndHoldsTheList) {
     settle();
     auto* r = reports();
     tapRow(r->list(), 1);
-    ASSERT_EQ(app->history.back().scene, "report");
+    ASSERT_EQ(app->navigator().history().back().scene, "report");
     EXPECT_EQ(topParams()->values, (json{{"id", "J2"}}));
-    EXPECT_TRUE(app->history[app->history.size() - 2].params->flag("hold"));
+    EXPECT_TRUE(app->navigator().history()[app->navigator().history().size() - 2].params->flag("hold"));
 }
 
 TEST_F(ListsTest, HeldListKeepsRowsTitleAndPage) {
@@ -201,8 +201,8 @@ TEST_F(ListsTest, HeldListKeepsRowsTitleAndPage) {
     auto params = topParams();
     open("home", json::object());
     params->set("hold", true);
-    app->history.push_back({"listReport", params});
-    engine::scenes().gotoScene("listReport", {.params = params});
+    app->navigator().history().push_back({"listReport", params});
+    engine::scenes().gotoScene("listReport", {.effect = {}, .params = params});
     settle();
     EXPECT_EQ(reports()->list().numRows(), 10);
     EXPECT_EQ(reports()->resultTitle().text(), "共20份裁判文书");
