@@ -77,7 +77,9 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testRuntime();
+        // No screen, timer or field of an earlier case's App: a screen the
+        // scene manager kept would still point at that App's services.
+        testRuntime().reset();
         auto t = std::make_unique<ScriptedTransport>();
         http = t.get();
         engine::setHttpTransport(std::move(t));
