@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "App.h"
 #include "check.h"
 #include "shell/api.h"
 #include "shell/helpers.h"

@@ -315,7 +315,7 @@ std::string statisticsTimeText(std::optional<double> timeMs) {
 namespace {
 
 double drawBars(double viewTop, engine::Group& g, const BarChartData& bar, double W) {
-    const engine::Font axisFont = engine::Font::regular(12);
+    const engine::Font axisFont = engine::Font::regular(style::kSmallText);
     const engine::Size probe = engine::measureText("99999", axisFont);
     const BarLayout l = barLayout(W, probe.width, bar.data.size(), bar.max);
     viewTop += 20;
@@ -358,7 +358,7 @@ std::string shortenToWidth(const std::string& text, const engine::Font& font, do
 }
 
 double drawPie(double titleBottom, engine::Group& g, int sectionStart, const PieChartData& pie, double W) {
-    const engine::Font pctFont = engine::Font::boldFont(14), labelFont = engine::Font::regular(14);
+    const engine::Font pctFont = engine::Font::boldFont(style::kCaptionText), labelFont = engine::Font::regular(style::kCaptionText);
     const double h1 = engine::measureText("0", pctFont).height, h2 = engine::measureText("0", labelFont).height;
 
     std::vector<double> counts;
@@ -411,7 +411,7 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
 
 double drawList(double viewTop, engine::Group& g, const ChartContent& content, const json& rows,
                 const ChartEvents& events, double W) {
-    const engine::Font countFont = engine::Font::boldFont(16), nameFont = engine::Font::regular(16);
+    const engine::Font countFont = engine::Font::boldFont(style::kBodyText), nameFont = engine::Font::regular(style::kBodyText);
     const double countColumn = engine::measureText("88888", countFont).width;
     const std::size_t shown = rowsShown(content.title, rows.size());
     for (std::size_t i = 0; i < shown; ++i) {
@@ -476,7 +476,7 @@ double createChart(double viewTop, engine::Group& g, const ChartContent& content
     const double W = engine::device().contentWidth;
     const int sectionStart = g.numChildren();
 
-    auto title = engine::Text::make(&g, {.text = content.title, .font = engine::Font::boldFont(16)});
+    auto title = engine::Text::make(&g, {.text = content.title, .font = engine::Font::boldFont(style::kBodyText)});
     title->setAnchor(0.5, 0);
     title->setPosition(W / 2, viewTop + 10);
     const double titleTop = title->y();
@@ -495,7 +495,7 @@ double createChart(double viewTop, engine::Group& g, const ChartContent& content
 double createChartTime(double viewTop, engine::Group& g, std::optional<double> time) {
     const double W = engine::device().contentWidth;
     drawSeparator(g, viewTop);
-    auto text = engine::Text::make(&g, {.text = statisticsTimeText(time), .font = engine::Font::regular(16),
+    auto text = engine::Text::make(&g, {.text = statisticsTimeText(time), .font = engine::Font::regular(style::kBodyText),
                                         .width = W - 10, .align = engine::Align::Center, .color = style::kChartGrey});
     text->setAnchor(0.5, 0);
     text->setPosition(W / 2, viewTop + 10);

@@ -47,7 +47,7 @@ double keyboardLift(double fieldBottom, double contentHeight, double keyboardHei
 }
 
 double suggestionRowHeight(double fieldWidth) {
-    return engine::measureText("律师事务所", engine::Font::regular(14), std::max(1.0, fieldWidth - 10)).height + 10;
+    return engine::measureText("律师事务所", engine::Font::regular(style::kCaptionText), std::max(1.0, fieldWidth - 10)).height + 10;
 }
 
 Inputs::Inputs(const Environment& env, ApiClient& api) : env_(env), api_(api) {}

@@ -147,14 +147,14 @@ TEST_F(OlderIOSPopupTest, ClosingThePopupOverATabScreenGivesTheTabBarBack) {
 
     // A popup whose button moves on to a screen without the bar leaves the
     // bar to that screen.
-    app->alerts().showAlert("注意", "消息", {[this] { app->navigator().forwardTo("listLawyer"); }}, {},
+    app->alerts().showAlert("注意", "消息",
+                            {[this] { app->navigator().forwardTo("lawyer", engine::Table::make({{"id", 1}})); }}, {},
                             std::vector<std::string>{"确认"});
     step(500);
     auto ok = find("button", "确认");
     ASSERT_EQ(ok.size(), 1u);
     tapCentre(ok[0]);
-    step(50);
-    EXPECT_EQ(barAlpha(), 0) << "nothing shows the bar while the list slides in";
     step(1200);
-    EXPECT_EQ(app->navigator().getCurrentSceneName(), "listLawyer");
+    EXPECT_EQ(app->navigator().getCurrentSceneName(), "lawyer");
+    EXPECT_EQ(barAlpha(), 0) << "a profile has no tab bar, and the closing popup does not bring it back";
 }

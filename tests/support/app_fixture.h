@@ -77,13 +77,17 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testRuntime();
+        // No screen, timer or field of an earlier case's App: a screen the
+        // scene manager kept would still point at that App's services.
+        testRuntime().reset();
         auto t = std::make_unique<ScriptedTransport>();
         http = t.get();
         engine::setHttpTransport(std::move(t));
         app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
     }
     void step(double ms) { testRuntime().step(ms); }
+    // Long enough for any slide, the indicator's second and a settled list.
+    void settle() { step(1200); }
 
     ScriptedTransport* http = nullptr;
     std::unique_ptr<App> app;
@@ -120,7 +124,6 @@ protected:
         step(3100);
         settle();
     }
-    void settle() { step(1200); }
 
     static std::map<std::string, std::string> jsonHeaders() { return {{"Content-Type", "application/json;charset=UTF-8"}}; }
     // Answers the oldest open request and lets the activity indicator, which
@@ -267,7 +270,6 @@ protected:
         for (const auto& r : http->sent) out.push_back(r.url.substr(app->env().serverApiUrl.size()));
         return out;
     }
-    void settle() { step(1200); }
     void open(const std::string& scene, json params) {
         app->navigator().forwardTo(scene, engine::Table::make(std::move(params)));
         settle();

@@ -61,14 +61,14 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     const double titleRight = kLeft + titleWidth;
 
     double bottom = kPad;
-    auto title = textPiece(presentText(record, "name"), engine::Font::regular(18), style::kBlack, kLeft, bottom, titleWidth);
+    auto title = textPiece(presentText(record, "name"), engine::Font::regular(style::kTitleText), style::kBlack, kLeft, bottom, titleWidth);
     bottom += title.height;
     out.pieces.push_back(std::move(title));
 
     for (const auto& field : member.subLines) {
         std::string text = presentText(record, field);
         if (text.empty()) continue;  // an absent sub-line takes no space
-        auto sub = textPiece(std::move(text), engine::Font::regular(14), style::kRowGrey, kLeft, bottom + kGap, titleWidth);
+        auto sub = textPiece(std::move(text), engine::Font::regular(style::kCaptionText), style::kRowGrey, kLeft, bottom + kGap, titleWidth);
         bottom += kGap + sub.height;
         out.pieces.push_back(std::move(sub));
     }
@@ -83,7 +83,7 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     if (!tags.empty()) {
         const double pad = member.tags.padding;
         const double blockTop = bottom + kGap;
-        const engine::Font font = engine::Font::regular(12);
+        const engine::Font font = engine::Font::regular(style::kSmallText);
         double x = kLeft, lineTop = blockTop, lastBottom = blockTop;
         out.tagLines = 1;
         for (auto& name : tags) {
@@ -121,12 +121,12 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
         const auto& column = member.statistics[i];
         const double right = rowWidth - 5 - columnWidth * static_cast<double>(i);
         const double centre = right - columnWidth / 2;
-        auto label = textPiece(column.label, engine::Font::regular(12), style::kRed, centre, 0);
+        auto label = textPiece(column.label, engine::Font::regular(style::kSmallText), style::kRed, centre, 0);
         label.x = centre - label.width / 2;
         label.y = middle - 5 - label.height;
         const double labelRight = label.x + label.width;
         // The value's top lies 5 under the label's bottom, that is on the middle.
-        auto value = textPiece(statText(record, column.field), engine::Font::boldFont(14), style::kBlack, labelRight,
+        auto value = textPiece(statText(record, column.field), engine::Font::boldFont(style::kCaptionText), style::kBlack, labelRight,
                                middle, 0, 1);
         out.pieces.push_back(std::move(label));
         out.pieces.push_back(std::move(value));

@@ -76,7 +76,7 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
     bg->onTap([] {});
 
     // Title line, level with the list's back button (at `lineY`).
-    auto title = engine::Text::make(group_, {.text = "过滤搜寻条件", .font = engine::Font::regular(16)});
+    auto title = engine::Text::make(group_, {.text = "过滤搜寻条件", .font = engine::Font::regular(style::kBodyText)});
     title->setAnchor(0, 0.5);
     title->setPosition(5, lineY);
     auto close = engine::Image::make(group_, {.file = "assets/icon_close.png", .x = P - 5 - 15, .y = lineY,
@@ -106,7 +106,7 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
     b.x = 10 + b.width / 2;
     b.y = y + 20 + b.height / 2;
     b.label = "搜寻";
-    b.font = engine::Font::regular(18);
+    b.font = engine::Font::regular(style::kTitleText);
     b.labelColor = b.labelOverColor = style::kWhite;
     b.fill = style::kNavy;
     b.overFill = style::kPanelButtonOver;
@@ -129,7 +129,7 @@ FilterPanel::~FilterPanel() {
 
 double FilterPanel::buildHeader(const std::string& title, double top) {
     auto& content = scroll_->content();
-    auto name = engine::Text::make(&content, {.text = title, .font = engine::Font::regular(16)});
+    auto name = engine::Text::make(&content, {.text = title, .font = engine::Font::regular(style::kBodyText)});
     name->setAnchor(0, 0);
     name->setPosition(kHeaderLeft, top);
     engine::Rect::make(&content, {.x = 10, .y = top + name->height() / 2, .width = 10, .height = name->height(),
@@ -145,7 +145,7 @@ double FilterPanel::buildChips(const FilterGroup& g, const json& records, double
     double x = kHeaderLeft, lineTop = top + 10, boxH = 0, textH = 0;
     for (const auto& r : records) {
         const std::string text = nameOf(r);
-        const engine::Size size = engine::measureText(text, engine::Font::regular(14));
+        const engine::Size size = engine::measureText(text, engine::Font::regular(style::kCaptionText));
         const double boxW = size.width + 10;
         boxH = size.height + 4;
         textH = size.height;
@@ -160,7 +160,7 @@ double FilterPanel::buildChips(const FilterGroup& g, const json& records, double
                                                  .stroke = {1, style::kChipBorder, {}}});
         chip.box->setLabel(text);
         chip.label = engine::Text::make(&content, {.text = text, .x = x + boxW / 2, .y = lineTop + boxH / 2,
-                                                   .font = engine::Font::regular(14), .color = style::kControlGrey});
+                                                   .font = engine::Font::regular(style::kCaptionText), .color = style::kControlGrey});
         const std::size_t index = chips.size();
         const std::string key = g.key;
         chip.box->onTap([this, key, index] { toggleChip(key, index); });
@@ -174,7 +174,7 @@ double FilterPanel::buildChips(const FilterGroup& g, const json& records, double
 FilterPanel::Item FilterPanel::makeItem(engine::Group& parent, const std::string& text, double left, double top) {
     Item item;
     item.text = text;
-    item.label = engine::Text::make(&parent, {.text = text, .font = engine::Font::regular(14), .color = style::kControlGrey});
+    item.label = engine::Text::make(&parent, {.text = text, .font = engine::Font::regular(style::kCaptionText), .color = style::kControlGrey});
     item.label->setAnchor(0, 0);
     item.label->setPosition(left, top);
     const double h = item.label->height();
@@ -211,7 +211,7 @@ double FilterPanel::buildCauseTree(const json& categories, double top) {
         }
         cat.openIcon->setVisible(false);
         const double nameLeft = kHeaderLeft + kIcon + 5;
-        cat.label = engine::Text::make(cat.row, {.text = cat.name, .font = engine::Font::regular(14),
+        cat.label = engine::Text::make(cat.row, {.text = cat.name, .font = engine::Font::regular(style::kCaptionText),
                                                  .width = width() - nameLeft - 10, .color = style::kControlGrey});
         cat.label->setAnchor(0, 0.5);
         cat.label->setPosition(nameLeft, kIcon / 2);

@@ -13,7 +13,7 @@ namespace {
 
 
 // One line of 16-unit text + 10.
-double historyRowHeight() { return engine::measureText("律师", engine::Font::regular(16)).height + 10; }
+double historyRowHeight() { return engine::measureText("律师", engine::Font::regular(style::kBodyText)).height + 10; }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void SearchScene::onCreate(const engine::Params&) {
 
     engine::Rect::make(viewPtr(), {.x = W / 2, .y = H / 2, .width = W, .height = H, .fill = style::kWhite});
     band_ = engine::Rect::make(viewPtr(), {.x = W / 2, .y = bandHeight_ / 2, .width = W, .height = bandHeight_});
-    title_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::boldFont(18), .color = style::kWhite});
+    title_ = engine::Text::make(viewPtr(), {.text = "", .font = engine::Font::boldFont(style::kTitleText), .color = style::kWhite});
     title_->setAnchor(0, 0.5);
     title_->setPosition(45, svc_.env.statusBarHeight + 20);
     auto closeButton = engine::Image::make(viewPtr(), {.file = "assets/icon_close_w.png", .x = W - 25,
@@ -58,7 +58,7 @@ void SearchScene::onCreate(const engine::Params&) {
         .onRowRender = [](const engine::RowRenderEvent& e) {
             const auto* keyword = std::any_cast<std::string>(e.params);
             if (!keyword) return;
-            auto t = engine::Text::make(e.row, {.text = *keyword, .font = engine::Font::regular(16),
+            auto t = engine::Text::make(e.row, {.text = *keyword, .font = engine::Font::regular(style::kBodyText),
                                                 .color = style::kKeywordBlue});
             t->setAnchor(0, 0.5);
             t->setPosition(10, e.height / 2);
