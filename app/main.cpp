@@ -1,6 +1,6 @@
 // legal-client: the phone client in the simulator window, or driven by a flow
 // script with --flow.
-#include <engine/flow.h>
+#include <engine/automation/flow.h>
 #include <engine/platform.h>
 #include <engine/runtime.h>
 

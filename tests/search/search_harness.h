@@ -1,6 +1,7 @@
 // The shell's test runtime and scripted transport, with the app started on
 // home and helpers to answer searches and to touch the screen.
 #pragma once
+#include <engine/automation/inspect.h>
 #include <engine/clock.h>
 #include <engine/display.h>
 #include <engine/native.h>
@@ -109,7 +110,7 @@ protected:
             if (n.contains("children"))
                 for (const auto& c : n["children"]) walk(c, visible);
         };
-        const nlohmann::json tree = testRuntime().dumpTree();
+        const nlohmann::json tree = engine::dumpTree();
         if (tree.is_array()) for (const auto& n : tree) walk(n, true);
         else walk(tree, true);
         if (all.empty()) return false;

@@ -45,9 +45,6 @@ public:
     // Draws a frame now (offscreen) and answers its duration in ms.
     double drawFrame();
 
-    bool screenshot(const std::string& file) const;
-    nlohmann::json dumpTree() const;
-
     // Input as a person gives it, in content coordinates.
     void touch(int phase /*0 began,1 moved,2 ended*/, double x, double y);
     void key(const std::string& name, const std::string& phase);
