@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "App.h"
 #include "config.h"
@@ -58,6 +59,26 @@ bool parse(int argc, char** argv, Arguments& a) {
     return true;
 }
 
+// What the engine is told of this app: its names (the credential service and
+// the temporary folder's prefix stay what earlier versions used, so stored
+// credentials still match) and its content area with the image variants.
+engine::RuntimeOptions clientOptions(const Arguments& a) {
+    engine::RuntimeOptions o;
+    o.device = a.device;
+    o.background = config::background;
+    o.identity = {.name = "legal-client", .credentialService = "legal-client", .accessibleName = "legal-client",
+                  .windowTitle = "legal-client", .tempPrefix = "legal-client"};
+    o.metrics = {.width = config::contentWidth, .height = config::contentHeight, .imageSuffixes = {}};
+    for (const auto& s : config::imageSuffixes) o.metrics.imageSuffixes.push_back({s.suffix, s.minContentScale});
+    return o;
+}
+
+// The demo service next to the client, and the words the monkey types.
+constexpr const char* kDemoService = "legal-demo-service";
+const std::vector<std::string> kMonkeyWords = {"律师", "北京", "张", "王伟", "a", "test", "123", "13800138000",
+                                               "demo@example.com", "demo12345", "法院", "有限公司", "%", "'\"",
+                                               "😀", " ", "上海市第一中级人民法院"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +87,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    if (!engine::deviceProfile(args.device)) {
+    if (!engine::deviceProfile(args.device, clientOptions(args).metrics)) {
         std::cerr << "unknown device " << args.device << "\n";
         usage();
         return 2;
@@ -82,17 +103,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         monkey.documentsDir = args.documents;
+        monkey.words = kMonkeyWords;
     }
     const bool flow = !args.flow.empty() || monkeyRun;
     if (args.probeFirstFrame) {
         // Start-up as in the product, up to the first drawn frame of the
         // launch cover; the figure is read by the start-up benchmark.
-        engine::RuntimeOptions probe;
-        probe.device = args.device;
+        engine::RuntimeOptions probe = clientOptions(args);
         probe.headless = true;
         probe.steppedClock = true;
         probe.memoryKeychain = true;
-        probe.background = config::background;
         engine::Runtime runtime(argc, argv, probe);
         App app(App::Options{args.origin.empty() ? config::defaultOrigin : args.origin, false});
         registerShellScenes(app);
@@ -103,13 +123,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::_Exit(0);
     }
-    engine::RuntimeOptions options;
-    options.device = args.device;
+    engine::RuntimeOptions options = clientOptions(args);
     options.headless = flow;
     options.steppedClock = flow;
     options.fps = config::fps;
     options.documentsDir = args.documents;
-    options.background = config::background;
     options.memoryKeychain = flow;
     engine::Runtime runtime(argc, argv, options);
 
@@ -117,7 +135,7 @@ int main(int argc, char** argv) {
     std::string origin = args.origin;
     if (origin.empty() && flow) {
         std::string error;
-        origin = service.start({.requestLog = args.requestLog, .faults = monkeyRun && args.faults.empty() ? std::string(engine::defaultMonkeyFaults) : args.faults}, error);
+        origin = service.start({.program = kDemoService, .requestLog = args.requestLog, .faults = monkeyRun && args.faults.empty() ? std::string(engine::defaultMonkeyFaults) : args.faults}, error);
         if (origin.empty()) {
             std::cerr << "legal-client: " << error << "\n";
             return 2;

@@ -76,3 +76,25 @@ TEST(Device, InitChoosesProfileAndUnknownKeepsIphone6) {
 }
 
 }  // namespace
+
+TEST(ContentMetrics, TheNominalAreaTheAppGivesDecidesScaleAndSize) {
+    // The same phone with a wider nominal area: fewer pixels a unit, more units.
+    const auto wide = engine::deviceProfile("iphone6", {.width = 375, .height = 667, .imageSuffixes = {}});
+    ASSERT_TRUE(wide);
+    EXPECT_DOUBLE_EQ(wide->contentScale, 2);
+    EXPECT_DOUBLE_EQ(wide->contentWidth, 375);
+    EXPECT_NEAR(wide->contentHeight, 667, 1e-9);
+    const auto nominal = engine::deviceProfile("iphone6", {});
+    EXPECT_NEAR(nominal->contentScale, 750 / 320.0, 1e-9);
+}
+
+TEST(AppIdentityTest, EmptyNamesFallBackOnTheAppName) {
+    engine::detail::setAppIdentity({.name = "some-app", .credentialService = "vault", .accessibleName = {},
+                                    .windowTitle = {}, .tempPrefix = {}});
+    EXPECT_EQ(engine::appIdentity().credentialService, "vault");
+    EXPECT_EQ(engine::appIdentity().accessibleName, "some-app");
+    EXPECT_EQ(engine::appIdentity().tempPrefix, "some-app");
+    engine::detail::setAppIdentity({});
+    EXPECT_EQ(engine::appIdentity().name, "engine-app");  // the engine's own neutral default
+    EXPECT_EQ(engine::appIdentity().windowTitle, "engine-app");
+}

@@ -122,7 +122,9 @@ TEST_F(EngineTest, AScrollViewTakenDownWhileItGlidesOrSpringsBackLeavesNothingRu
 }
 
 TEST_F(EngineTest, ScreenReadersSeeLabelledObjects) {
-    Button::make(nullptr, {.x = 20, .y = 20, .width = 30, .height = 30, .accessibleLabel = "返回"});
+    ButtonOptions back{.x = 20, .y = 20, .width = 30, .height = 30};
+    back.accessibleLabel = "返回";
+    Button::make(nullptr, back);
     Text::make(nullptr, {.text = "共找到12位律师", .x = 160, .y = 100});
     auto hidden = Text::make(nullptr, {.text = "看不见", .x = 160, .y = 200});
     hidden->setVisible(false);

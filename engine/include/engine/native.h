@@ -14,19 +14,19 @@ namespace engine {
 struct FieldEvent {
     enum class Phase { Began, Editing, Ended, Submitted };
     Phase phase = Phase::Began;
-    std::string text;
+    std::string text{};
 };
 
 struct FieldOptions {
     double x = 0, y = 0, width = 100, height = 30;  // centre and size
     bool multiline = false;
-    std::string placeholder;
+    std::string placeholder{};
     std::string inputType = "default";  // "default", "number", "decimal", "phone", "url", "email"
     bool secure = false;
     std::string returnKey = "done";     // "done", "search", "send", "go", "next"
     double fontSize = 0;                // 0: the platform's default
     bool editable = true;
-    std::string text;
+    std::string text{};
 };
 
 // A native text field or box. It lives inside a group like any display
@@ -76,8 +76,8 @@ struct WebViewOptions {
 };
 
 struct WebRequestEvent {
-    std::string url;
-    std::string type;  // "link", "form", "history", "reload", "other"
+    std::string url{};
+    std::string type{};  // "link", "form", "history", "reload", "other"
 };
 
 // A web view. It reports every address it is about to load, and follows only

@@ -42,7 +42,7 @@ struct Bounds {
 struct Font {
     double size = 14;
     bool bold = false;
-    std::string family;  // empty: the app's default family
+    std::string family{};  // empty: the app's default family
     static Font regular(double size) { return Font{size, false, {}}; }
     static Font boldFont(double size) { return Font{size, true, {}}; }
 };

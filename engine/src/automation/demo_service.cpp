@@ -18,15 +18,20 @@ namespace engine {
 using namespace detail;
 
 struct DemoService::Impl {
-    QProcess process;
-    std::unique_ptr<QTemporaryDir> data;
+    QProcess process{};
+    std::unique_ptr<QTemporaryDir> data{};
 };
 
 DemoService::DemoService() : impl_(std::make_unique<Impl>()) {}
 DemoService::~DemoService() { stop(); }
 
 std::string DemoService::start(const DemoServiceOptions& options, std::string& error) {
-    const QString binary = QCoreApplication::applicationDirPath() + "/legal-demo-service";
+    if (options.program.empty()) {
+        error = "no demo service program given";
+        return {};
+    }
+    const QString program = QString::fromStdString(options.program);
+    const QString binary = program.contains('/') ? program : QCoreApplication::applicationDirPath() + "/" + program;
     if (!QFileInfo(binary).isExecutable()) {
         error = "no demo service at " + binary.toStdString();
         return {};

@@ -16,7 +16,7 @@ class FlowRunner;
 // An object on screen a person could touch, in content units.
 struct ScreenTarget {
     double x = 0, y = 0, width = 0, height = 0;  // top-left corner and size
-    std::string text;                            // its text or label, if any
+    std::string text{};                            // its text or label, if any
 };
 
 class FlowSession {
@@ -42,7 +42,7 @@ public:
     bool busy() const;
 
 private:
-    std::unique_ptr<FlowRunner> runner_;
+    std::unique_ptr<FlowRunner> runner_{};
 };
 
 }  // namespace engine::detail

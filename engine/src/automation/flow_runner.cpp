@@ -501,10 +501,10 @@ private:
     }
 
     Runtime& rt_;
-    FlowOptions options_;
-    std::function<void(bool)> launch_;
+    FlowOptions options_{};
+    std::function<void(bool)> launch_{};
     bool launched_ = false;
-    std::unique_ptr<QTemporaryDir> docs_;
+    std::unique_ptr<QTemporaryDir> docs_{};
 };
 
 FlowRunner::~FlowRunner() {

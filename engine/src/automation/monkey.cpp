@@ -105,11 +105,11 @@ public:
 private:
     struct Entry {
         int id = 0, innerId = 0;
-        HttpRequest request;
-        std::function<void(const HttpResponse&)> done;
+        HttpRequest request{};
+        std::function<void(const HttpResponse&)> done{};
         double due = 0;
         bool sent = false, answered = false;
-        HttpResponse response;
+        HttpResponse response{};
     };
 
     // Mostly a frame or a few; now and then slow; rarely slower than a person waits.
@@ -155,9 +155,9 @@ private:
         }
     }
 
-    std::unique_ptr<HttpTransport> inner_;
-    std::mt19937_64 draw_;
-    std::vector<Entry> entries_;
+    std::unique_ptr<HttpTransport> inner_{};
+    std::mt19937_64 draw_{};
+    std::vector<Entry> entries_{};
     int lastId_ = 0;
     long answered_ = 0;
 };
@@ -369,12 +369,12 @@ private:
     }
 
     std::string randomText() {
-        static const char* const words[] = {"律师", "北京", "张", "王伟", "a", "test", "123", "13800138000",
-                                            "demo@example.com", "demo12345", "法院", "有限公司", "%", "'\"",
-                                            "😀", " ", "上海市第一中级人民法院"};
+        static const std::vector<std::string> neutral = {"a", "test", "123", "13800138000", "demo@example.com",
+                                                         "demo12345", "中文", "%", "'\"", "😀", " "};
+        const auto& words = options_.words.empty() ? neutral : options_.words;
         const int n = 1 + pick(3);
         std::string s;
-        for (int i = 0; i < n; ++i) s += words[pick(int(std::size(words)))];
+        for (int i = 0; i < n; ++i) s += words[size_t(pick(int(words.size())))];
         if (chance(0.05)) s = std::string(size_t(200 + pick(300)), 'x');
         if (chance(0.05)) s.clear();
         return s;
@@ -536,15 +536,15 @@ private:
     }
 
     Runtime& rt_;
-    MonkeyOptions options_;
+    MonkeyOptions options_{};
     FlowSession session_;
-    std::mt19937_64 draw_;
+    std::mt19937_64 draw_{};
     HeldTransport* net_ = nullptr;
     long event_ = 0;
     bool failed_ = false;
-    std::deque<std::string> last_;
-    std::vector<std::string> all_;
-    std::set<std::string> visited_;
+    std::deque<std::string> last_{};
+    std::vector<std::string> all_{};
+    std::set<std::string> visited_{};
     long checksPassed_ = 0, exits_ = 0;
     std::uint64_t trace_ = 1469598103934665603ull;
 };

@@ -15,6 +15,8 @@ struct Notification;
 namespace engine::detail {
 
 // Called once by the Runtime before anything else uses the services.
+void setAppIdentity(const AppIdentity& identity);
+void setContentMetrics(const ContentMetrics& metrics);
 void initDevice(const std::string& profileName);
 void initFiles(const std::string& documentsDir, const std::string& tempDir, const std::string& resourceDir);
 void initSecureStore(bool memoryOnly);
@@ -39,8 +41,9 @@ void fireNotification(const Notification& notification);
 void showNotice(const std::string& text);
 
 // Resolves an image or resource path: "assets/x.png" against the resource
-// folder, absolute paths as they are; with `scale` >= 2 prefers "@2x"/"@3x".
-// Answers the chosen path and the variant factor (1, 2 or 3).
+// folder, absolute paths as they are; prefers the variant of the largest
+// image suffix whose scale `scale` reaches (contentMetrics()). Answers the
+// chosen path and the variant's scale (1 for the plain file).
 std::pair<std::string, double> resolveImage(const std::string& file, double scale);
 
 // The image capture() last wrote to `path` while the file is still that one;

@@ -25,9 +25,9 @@ public:
         path.addRect(clipBox.isNull() ? paintBox : clipBox);
         return path;
     }
-    QRectF paintBox;  // what paint() may touch, in the item's own coordinates
-    QRectF clipBox;   // groups that clip: the clip rectangle
-    std::function<void(QPainter*)> painter;
+    QRectF paintBox{};  // what paint() may touch, in the item's own coordinates
+    QRectF clipBox{};   // groups that clip: the clip rectangle
+    std::function<void(QPainter*)> painter{};
     DisplayObject* owner = nullptr;
 };
 
@@ -45,17 +45,17 @@ struct ObjectImpl {
     bool visible = true, hitTestable = false;
     double w = 0, h = 0;  // the object's own box (groups: computed)
 
-    std::function<void()> tap;
-    std::function<void(double, double)> tapAt;
-    std::function<bool()> tapThrough;
-    std::function<bool(const TouchEvent&)> touch;
-    std::string label, name;
+    std::function<void()> tap{};
+    std::function<void(double, double)> tapAt{};
+    std::function<bool()> tapThrough{};
+    std::function<bool(const TouchEvent&)> touch{};
+    std::string label{}, name{};
     bool scrollContainer = false;  // scroll and table views take over moving touches
 
-    std::vector<ObjectPtr> children;  // groups only, bottom first
+    std::vector<ObjectPtr> children{};  // groups only, bottom first
     double clipW = 0, clipH = 0;
 
-    std::string maskFile;
+    std::string maskFile{};
     double maskSx = 1, maskSy = 1;
 
     // Text kind state lives in derived impls; these hooks let them refresh.

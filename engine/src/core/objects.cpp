@@ -151,8 +151,8 @@ protected:
     }
 
 private:
-    QImage mask_;
-    double sx_, sy_;
+    QImage mask_{};
+    double sx_{}, sy_{};
 };
 
 }  // namespace detail

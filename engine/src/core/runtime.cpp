@@ -233,7 +233,9 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --no-first-run", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QCoreApplication::setApplicationName("legal-client");
+    setAppIdentity(options.identity);
+    setContentMetrics(options.metrics);
+    QCoreApplication::setApplicationName(QString::fromStdString(appIdentity().name));
     s->app = std::make_unique<QApplication>(argc, argv);
     QApplication::setFont(detail::toQFont(Font::regular(14)));
 
@@ -290,7 +292,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     s->viewScale = scale;
     s->view->setTransform(QTransform::fromScale(scale, scale));
     s->view->setFixedSize(int(std::ceil(d.contentWidth * scale)), int(std::ceil(d.contentHeight * scale)));
-    s->view->setWindowTitle(QString::fromStdString("legal-client — " + d.profile));
+    s->view->setWindowTitle(QString::fromStdString(appIdentity().windowTitle + " — " + d.profile));
     s->view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto& c = clock();
@@ -422,7 +424,7 @@ bool Runtime::setDevice(const std::string& name) {
     auto* s = g_state;
     s->scene->setSceneRect(0, 0, d.contentWidth, d.contentHeight);
     s->view->setFixedSize(int(std::ceil(d.contentWidth * s->viewScale)), int(std::ceil(d.contentHeight * s->viewScale)));
-    s->view->setWindowTitle(QString::fromStdString("legal-client — " + d.profile));
+    s->view->setWindowTitle(QString::fromStdString(appIdentity().windowTitle + " — " + d.profile));
     return true;
 }
 

@@ -21,12 +21,12 @@ struct FieldImpl;
 struct WebImpl;
 
 struct RuntimeState {
-    RuntimeOptions options;
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<QGraphicsScene> scene;
+    RuntimeOptions options{};
+    std::unique_ptr<QApplication> app{};
+    std::unique_ptr<QGraphicsScene> scene{};
     QGraphicsView* view = nullptr;
     QTimer* frameTimer = nullptr;
-    GroupPtr stage, system;
+    GroupPtr stage{}, system{};
     QGraphicsItem* nativeLayer = nullptr;
     double viewScale = 2;
     double lastFrameAt = 0;  // real ms of the last real-time frame
@@ -35,16 +35,16 @@ struct RuntimeState {
     // Touch tracking.
     struct TouchTrack {
         bool active = false;
-        std::weak_ptr<DisplayObject> focus;
+        std::weak_ptr<DisplayObject> focus{};
         double xStart = 0, yStart = 0;
         bool moved = false;
     } touch;
 
-    std::vector<std::weak_ptr<TextField>> fields;
-    std::vector<std::weak_ptr<WebView>> webViews;
-    std::function<bool(const std::string&, const std::string&)> keyHandler;
+    std::vector<std::weak_ptr<TextField>> fields{};
+    std::vector<std::weak_ptr<WebView>> webViews{};
+    std::function<bool(const std::string&, const std::string&)> keyHandler{};
     double keyboardHeight = 256;
-    GroupPtr keyboard;  // the drawn simulator keyboard
+    GroupPtr keyboard{};  // the drawn simulator keyboard
 };
 
 RuntimeState& rt();

@@ -15,31 +15,31 @@
 namespace engine {
 
 struct SceneManager::Impl {
-    std::map<std::string, Factory> factories;
-    std::map<std::string, std::unique_ptr<Scene>> built;
-    std::map<std::string, std::any> variables;
-    GroupPtr layer, sceneLayer, overlayLayer;
-    std::shared_ptr<Rect> modalBlocker;
-    std::string current, overlay;
+    std::map<std::string, Factory> factories{};
+    std::map<std::string, std::unique_ptr<Scene>> built{};
+    std::map<std::string, std::any> variables{};
+    GroupPtr layer{}, sceneLayer{}, overlayLayer{};
+    std::shared_ptr<Rect> modalBlocker{};
+    std::string current{}, overlay{};
 
     // The screen change under way. Finishing it takes it out of here first,
     // so the lifecycle calls it makes may start the next change at once.
     struct Change {
         Scene* old = nullptr;
         Scene* next = nullptr;
-        GroupPtr oldView, nextView;
-        Params params;
-        TimerHandle backstop;
+        GroupPtr oldView{}, nextView{};
+        Params params{};
+        TimerHandle backstop{};
     };
-    std::optional<Change> change;
+    std::optional<Change> change{};
     // The overlay moving in (showing) or out (hiding).
     struct OverlayMove {
         Scene* scene = nullptr;
         bool showing = false;
-        Params params;
-        TimerHandle backstop;
+        Params params{};
+        TimerHandle backstop{};
     };
-    std::optional<OverlayMove> overlayMove;
+    std::optional<OverlayMove> overlayMove{};
     // Bumped whenever a change or overlay move starts, ends or is dropped: a
     // tween or timer callback of a movement that already ended does nothing.
     std::uint64_t changeGeneration = 0, overlayGeneration = 0;

@@ -61,14 +61,14 @@ public:
     QStringList actionNames() const { return {QAccessibleActionInterface::pressAction()}; }
 
 private:
-    std::weak_ptr<DisplayObject> object_;
-    QAccessibleInterface* parent_;
+    std::weak_ptr<DisplayObject> object_{};
+    QAccessibleInterface* parent_{};
 };
 
 // The view's own interface lists the drawn objects as its children.
 class StageAccessible : public QAccessibleWidget {
 public:
-    explicit StageAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client, "legal-client") {}
+    explicit StageAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client, QString::fromStdString(appIdentity().accessibleName)) {}
     int childCount() const override { return int(collect().size()); }
     QAccessibleInterface* child(int index) const override {
         auto list = collect();

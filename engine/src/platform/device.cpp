@@ -1,4 +1,5 @@
-// Device facts: the profiles the simulator can pose as, and the one in use.
+// Device facts: the profiles the simulator can pose as, and the one in use;
+// the content metrics and the app's identity the runtime was given.
 #include "core/internal.h"
 
 #include <algorithm>
@@ -7,17 +8,13 @@
 namespace engine {
 namespace {
 
-// The nominal content area; the actual one follows the screen's shape.
-constexpr double kNominalWidth = 320;
-constexpr double kNominalHeight = 480;
-
 struct ProfileRow {
-    const char* name;
-    const char* platformName;
-    const char* platformVersion;
-    const char* model;
-    int pixelWidth, pixelHeight;
-    double statusBarHeight;
+    const char* name{};
+    const char* platformName{};
+    const char* platformVersion{};
+    const char* model{};
+    int pixelWidth{}, pixelHeight{};
+    double statusBarHeight{};
 };
 
 constexpr std::array<ProfileRow, 5> kProfiles{{
@@ -30,7 +27,7 @@ constexpr std::array<ProfileRow, 5> kProfiles{{
 
 // Adaptive scaling: the nominal area fits the screen whole, and the content
 // area grows along the screen's longer side.
-DeviceInfo makeInfo(const ProfileRow& row) {
+DeviceInfo makeInfo(const ProfileRow& row, const ContentMetrics& m) {
     DeviceInfo d;
     d.profile = row.name;
     d.platformName = row.platformName;
@@ -38,11 +35,28 @@ DeviceInfo makeInfo(const ProfileRow& row) {
     d.model = row.model;
     d.pixelWidth = row.pixelWidth;
     d.pixelHeight = row.pixelHeight;
-    d.contentScale = std::min(row.pixelWidth / kNominalWidth, row.pixelHeight / kNominalHeight);
+    d.contentScale = std::min(row.pixelWidth / m.width, row.pixelHeight / m.height);
     d.contentWidth = row.pixelWidth / d.contentScale;
     d.contentHeight = row.pixelHeight / d.contentScale;
     d.statusBarHeight = row.statusBarHeight;
     return d;
+}
+
+ContentMetrics& metrics() {
+    static ContentMetrics m;
+    return m;
+}
+
+AppIdentity filledIn(AppIdentity id) {
+    if (id.name.empty()) id.name = AppIdentity{}.name;
+    for (std::string* field : {&id.credentialService, &id.accessibleName, &id.windowTitle, &id.tempPrefix})
+        if (field->empty()) *field = id.name;
+    return id;
+}
+
+AppIdentity& identity() {
+    static AppIdentity id = filledIn({});
+    return id;
 }
 
 DeviceInfo& current() {
@@ -56,9 +70,12 @@ bool gStatusBarHidden = false;
 
 const DeviceInfo& device() { return current(); }
 
-std::optional<DeviceInfo> deviceProfile(const std::string& name) {
+const ContentMetrics& contentMetrics() { return metrics(); }
+const AppIdentity& appIdentity() { return identity(); }
+
+std::optional<DeviceInfo> deviceProfile(const std::string& name, const ContentMetrics& m) {
     for (const auto& row : kProfiles)
-        if (name == row.name) return makeInfo(row);
+        if (name == row.name) return makeInfo(row, m);
     return std::nullopt;
 }
 
@@ -72,6 +89,17 @@ void setStatusBarHidden(bool hidden) { gStatusBarHidden = hidden; }
 bool statusBarHidden() { return gStatusBarHidden; }
 
 namespace detail {
+
+void setContentMetrics(const ContentMetrics& m) {
+    ContentMetrics& mine = metrics();
+    mine = m;
+    if (mine.width <= 0 || mine.height <= 0) {
+        mine.width = ContentMetrics{}.width;
+        mine.height = ContentMetrics{}.height;
+    }
+}
+
+void setAppIdentity(const AppIdentity& given) { identity() = filledIn(given); }
 
 void initDevice(const std::string& profileName) {
     // An unknown name keeps the default; the runtime rejects such names

@@ -26,15 +26,15 @@ namespace {
 
 struct Folders {
     bool ready = false;
-    std::string documents, temp, resources;
+    std::string documents{}, temp{}, resources{};
     // The engine's own temporary folder, made on first use (a run that never
     // writes a temporary file leaves nothing to clean up) and removed at
     // shutdown or on a fatal signal.
     bool tempIsOwn = false;
-    std::unique_ptr<QTemporaryDir> ownTemp;
+    std::unique_ptr<QTemporaryDir> ownTemp{};
     // Existence of files under the resource folder, which does not change
     // while the app runs; resolveImage asks for every image drawn.
-    std::unordered_map<std::string, bool> resourceExists;
+    std::unordered_map<std::string, bool> resourceExists{};
 };
 
 Folders& folders() {
@@ -78,7 +78,7 @@ bool fileExists(const std::string& path) {
 
 // "dir/name.png" + "@2x" -> "dir/name@2x.png"; a name without an extension
 // gets the suffix at its end.
-std::string variant(const std::string& path, const char* suffix) {
+std::string variant(const std::string& path, const std::string& suffix) {
     const auto slash = path.rfind('/');
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
@@ -91,8 +91,8 @@ std::string variant(const std::string& path, const char* suffix) {
 // on it removes the folders, then ends the process by the same signal with
 // its default action, so the parent sees the usual exit.
 struct SignalCleanup {
-    std::mutex lock;
-    std::vector<std::string> folders;
+    std::mutex lock{};
+    std::vector<std::string> folders{};
     int pipe[2] = {-1, -1};
     bool installed = false;
 };
@@ -215,13 +215,12 @@ void keepOnFatalSignal(const std::string& dir) {
 std::pair<std::string, double> resolveImage(const std::string& file, double scale) {
     Folders& f = ready();
     const std::string path = isAbsolute(file) ? file : join(f.resources, file);
-    if (scale >= 3) {
-        if (auto p = variant(path, "@3x"); fileExists(p)) return {p, 3};
-    }
-    if (scale >= 2) {
-        if (auto p = variant(path, "@2x"); fileExists(p)) return {p, 2};
-    }
-    return {path, 1};
+    // The variant of the largest scale reached that exists.
+    std::pair<std::string, double> best{path, 1};
+    for (const auto& v : contentMetrics().imageSuffixes)
+        if (scale >= v.minContentScale && v.minContentScale > best.second)
+            if (auto p = variant(path, v.suffix); fileExists(p)) best = {p, v.minContentScale};
+    return best;
 }
 
 }  // namespace detail
@@ -232,7 +231,7 @@ std::string documentsDir() { return ready().documents; }
 std::string tempDir() {
     Folders& f = ready();
     if (f.temp.empty()) {
-        f.ownTemp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/legal-client-XXXXXX");
+        f.ownTemp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + q(appIdentity().tempPrefix) + "-XXXXXX");
         if (f.ownTemp->isValid()) {
             f.temp = s(f.ownTemp->path());
             detail::removeOnFatalSignal(f.temp);

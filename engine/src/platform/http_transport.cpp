@@ -165,7 +165,7 @@ private:
         // headers with ", "); a name that still comes twice is joined here.
         for (const auto& [name, value] : reply->rawHeaderPairs()) {
             auto [it, inserted] = r.headers.try_emplace(name.toStdString(), value.toStdString());
-            if (!inserted) it->second += "\n" + value.toStdString();
+            if (!inserted) it->second.append(1, '\n').append(value.constData(), static_cast<size_t>(value.size()));
         }
         const QByteArray body = reply->readAll();
         r.body = body.toStdString();
@@ -178,8 +178,8 @@ private:
         if (done) done(r);
     }
 
-    std::unique_ptr<QNetworkAccessManager> manager_;
-    std::unordered_map<int, QPointer<QNetworkReply>> pending_;
+    std::unique_ptr<QNetworkAccessManager> manager_{};
+    std::unordered_map<int, QPointer<QNetworkReply>> pending_{};
     int nextId_ = 1;
 };
 

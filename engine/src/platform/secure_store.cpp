@@ -14,7 +14,6 @@
 namespace engine {
 namespace {
 
-const QString kService = QStringLiteral("legal-client");
 // QtKeychain answers asynchronously; a keychain that does not answer within
 // this time counts as unreachable. (D-Bus itself would wait 25 s.)
 constexpr int kJobTimeoutMs = 5000;
@@ -36,13 +35,13 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::string> values_;
+    std::unordered_map<std::string, std::string> values_{};
 };
 
 struct JobResult {
     bool finished = false;
     QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
+    QString errorText{};
 };
 
 // Runs one keychain job to its end on a local event loop. A job that does not
@@ -87,9 +86,11 @@ JobResult runJob(std::unique_ptr<Job>& job) {
 // memory for the rest of the run: the values are then kept only there.
 class KeychainStore final : public SecureStore {
 public:
+    explicit KeychainStore(QString service) : service_(std::move(service)) {}
+
     std::optional<std::string> get(const std::string& key) override {
         if (memory_) return memory_->get(key);
-        auto job = std::make_unique<QKeychain::ReadPasswordJob>(kService);
+        auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
         const JobResult r = runJob(job);
         if (r.finished && r.error == QKeychain::NoError) return job->textData().toStdString();
@@ -100,7 +101,7 @@ public:
 
     bool set(const std::string& key, const std::string& value) override {
         if (memory_) return memory_->set(key, value);
-        auto job = std::make_unique<QKeychain::WritePasswordJob>(kService);
+        auto job = std::make_unique<QKeychain::WritePasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
         job->setTextData(QString::fromStdString(value));
         const JobResult r = runJob(job);
@@ -111,7 +112,7 @@ public:
 
     bool remove(const std::string& key) override {
         if (memory_) return memory_->remove(key);
-        auto job = std::make_unique<QKeychain::DeletePasswordJob>(kService);
+        auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
         const JobResult r = runJob(job);
         if (r.finished && (r.error == QKeychain::NoError || r.error == QKeychain::EntryNotFound)) return true;
@@ -126,7 +127,8 @@ private:
         memory_ = makeMemoryStore();
     }
 
-    std::unique_ptr<SecureStore> memory_;
+    QString service_{};
+    std::unique_ptr<SecureStore> memory_{};
 };
 
 std::unique_ptr<SecureStore>& store() {
@@ -137,7 +139,9 @@ std::unique_ptr<SecureStore>& store() {
 }  // namespace
 
 std::unique_ptr<SecureStore> makeMemoryStore() { return std::make_unique<MemoryStore>(); }
-std::unique_ptr<SecureStore> makeKeychainStore() { return std::make_unique<KeychainStore>(); }
+std::unique_ptr<SecureStore> makeKeychainStore(const std::string& service) {
+    return std::make_unique<KeychainStore>(QString::fromStdString(service.empty() ? appIdentity().credentialService : service));
+}
 
 SecureStore& secureStore() {
     if (!store()) store() = makeKeychainStore();

@@ -28,10 +28,10 @@ namespace {
 struct SystemState {
     bool headless = false;
     bool exitRequested = false;
-    std::vector<std::string> pushRegistrations;
-    std::vector<std::string> openedURLs;
-    std::function<void(const Notification&)> onNotification;
-    std::function<void(const std::string&)> onSystemEvent;
+    std::vector<std::string> pushRegistrations{};
+    std::vector<std::string> openedURLs{};
+    std::function<void(const Notification&)> onNotification{};
+    std::function<void(const std::string&)> onSystemEvent{};
 };
 
 SystemState& state() {

@@ -45,12 +45,12 @@ std::optional<QColor> uniformColor(const QImage& img) {
 }
 
 struct ShapeImpl : ObjectImpl {
-    Color fill;
-    Stroke stroke;
+    Color fill{};
+    Stroke stroke{};
     double radius = 0;  // rounded rect corners
     enum { RectK, CircleK, PolygonK, LineK } shape = RectK;
-    QPolygonF poly;      // polygon vertices shifted into the box, or line points
-    QPointF vertexCentre;
+    QPolygonF poly{};      // polygon vertices shifted into the box, or line points
+    QPointF vertexCentre{};
     // The outline's brush, made once per stroke: tinting the brush image on
     // every paint would cost a decode and two passes per frame.
     mutable std::optional<QBrush> brushCache;
@@ -205,9 +205,9 @@ Point Polygon::vertexCentre() const { auto c = shapeOf(*this).vertexCentre; retu
 
 namespace {
 struct ImageImpl : ObjectImpl {
-    std::string file;
-    QPixmap pixmap;
-    QRectF source;  // frame of a sheet, in pixmap pixels; null: whole pixmap
+    std::string file{};
+    QPixmap pixmap{};
+    QRectF source{};  // frame of a sheet, in pixmap pixels; null: whole pixmap
     std::string imageFile() const override { return file; }
     void install() {
         item->painter = [this](QPainter* p) {
@@ -273,13 +273,13 @@ std::optional<Size> imageSize(const std::string& file) {
 namespace {
 
 struct TextLayoutResult {
-    std::vector<std::pair<QPointF, QString>> lines;  // baseline origin, line text (for tests)
+    std::vector<std::pair<QPointF, QString>> lines{};  // baseline origin, line text (for tests)
     double width = 0, height = 0;
 };
 
 // Lays out a text exactly as it is drawn: one line, or wrapped within `wrap`.
 struct Laid {
-    std::unique_ptr<QTextLayout> layout;
+    std::unique_ptr<QTextLayout> layout{};
     double width = 0, height = 0;
 };
 
@@ -312,12 +312,12 @@ Laid layText(const QString& text, const QFont& font, double wrap, Align align) {
 }
 
 struct TextImpl : ObjectImpl {
-    std::string text;
-    Font font;
+    std::string text{};
+    Font font{};
     double wrap = 0;
     Align align = Align::Left;
-    Color color;
-    Laid laid;
+    Color color{};
+    Laid laid{};
     std::string textContent() const override { return text; }
     void refresh() override {
         laid = layText(QString::fromStdString(text), toQFont(font), wrap, align);
@@ -378,11 +378,11 @@ namespace {
 // write is queued and, once written, while the file is still that one (same
 // size and time).
 struct Captured {
-    QImage image;
+    QImage image{};
     unsigned sequence = 0;
     bool written = false;
     qint64 size = -1;
-    QDateTime modified;
+    QDateTime modified{};
 };
 std::mutex capturedMutex;
 std::unordered_map<std::string, Captured> capturedFiles;

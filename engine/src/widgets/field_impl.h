@@ -14,12 +14,12 @@
 namespace engine::detail {
 
 struct FieldImpl : ObjectImpl {
-    QPointer<QWidget> editor;
+    QPointer<QWidget> editor{};
     QGraphicsProxyWidget* proxy = nullptr;
     bool multiline = false;
-    std::string placeholder, inputType, returnKey;
+    std::string placeholder{}, inputType{}, returnKey{};
     double fontSize = 0;
-    std::function<void(const FieldEvent&)> listener;
+    std::function<void(const FieldEvent&)> listener{};
     bool isFocused = false;
     void detached() override {
         if (isFocused) {

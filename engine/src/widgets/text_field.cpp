@@ -19,7 +19,7 @@ static std::weak_ptr<TextField> g_focused;
 // Routes focus and key events of the Qt editors to the field's listener.
 class FieldFilter : public QObject {
 public:
-    FieldImpl* impl;
+    FieldImpl* impl{};
     explicit FieldFilter(FieldImpl* i, QObject* parent) : QObject(parent), impl(i) {}
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::FocusIn && !impl->isFocused) {
@@ -165,7 +165,8 @@ void TextField::setFontSize(double size) {
 double TextField::fontSize() const { return static_cast<FieldImpl&>(*impl_).fontSize; }
 void TextField::fitHeightToFont() {
     auto& fi = static_cast<FieldImpl&>(*impl_);
-    Size s = measureText("律师", Font::regular(fi.fontSize > 0 ? fi.fontSize : 14));
+    // The height of one line of CJK text in the field's font.
+    Size s = measureText("中文", Font::regular(fi.fontSize > 0 ? fi.fontSize : 14));
     fi.setBox(fi.w, std::ceil(s.height + 8));
     syncNative();
 }

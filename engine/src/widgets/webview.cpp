@@ -47,18 +47,18 @@ struct WebImpl;
 
 class GuardedPage : public QWebEnginePage {
 public:
-    WebImpl* impl;
+    WebImpl* impl{};
     GuardedPage(WebImpl* i, QObject* parent) : QWebEnginePage(parent), impl(i) {}
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };
 
 struct WebImpl : ObjectImpl {
-    QPointer<QWebEngineView> view;
-    std::function<void(const WebRequestEvent&)> onRequest;
-    std::function<void(const std::string&)> onLoaded;
-    std::function<void(const std::string&, const std::string&)> onError;
-    std::string current, text;
+    QPointer<QWebEngineView> view{};
+    std::function<void(const WebRequestEvent&)> onRequest{};
+    std::function<void(const std::string&)> onLoaded{};
+    std::function<void(const std::string&, const std::string&)> onError{};
+    std::string current{}, text{};
     bool isLoading = false;
     void detached() override;
     ~WebImpl() override { detached(); }

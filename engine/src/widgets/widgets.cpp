@@ -14,10 +14,10 @@ namespace engine {
 // ---- Button ----
 
 struct Button::State {
-    ButtonOptions o;
-    std::shared_ptr<Rect> bg;
-    std::shared_ptr<Image> normal, over;
-    std::shared_ptr<Text> label;
+    ButtonOptions o{};
+    std::shared_ptr<Rect> bg{};
+    std::shared_ptr<Image> normal{}, over{};
+    std::shared_ptr<Text> label{};
     bool enabled = true, pressed = false;
     void setOver(bool on) {
         pressed = on;
@@ -86,9 +86,9 @@ void Button::setEnabled(bool e) { state_->enabled = e; }
 // ---- TabBar ----
 
 struct TabBar::State {
-    TabBarOptions o;
+    TabBarOptions o{};
     struct Tab { std::shared_ptr<Image> normal, over; std::shared_ptr<Text> label; };
-    std::vector<Tab> tabs;
+    std::vector<Tab> tabs{};
     int selected = -1;
     void show(int index) {
         selected = index;
@@ -160,11 +160,11 @@ int TabBar::selected() const { return state_->selected; }
 // ---- Switch ----
 
 struct Switch::State {
-    SwitchOptions o;
+    SwitchOptions o{};
     bool on = false;
-    std::shared_ptr<Image> onImg, offImg;
-    std::shared_ptr<Rect> box;
-    std::shared_ptr<Text> check;
+    std::shared_ptr<Image> onImg{}, offImg{};
+    std::shared_ptr<Rect> box{};
+    std::shared_ptr<Text> check{};
     void show() {
         if (onImg) onImg->setVisible(on);
         if (offImg) offImg->setVisible(!on);
@@ -238,10 +238,10 @@ struct Scroller {
     bool bounce = true;
     double lastY = 0, lastT = 0, velocity = 0;  // units per ms
     bool limitSent = false;
-    TimerHandle momentum;
-    TweenHandle spring;
-    std::function<void()> moved;                      // offset changed
-    std::function<void(const ScrollEvent&)> listener;
+    TimerHandle momentum{};
+    TweenHandle spring{};
+    std::function<void()> moved{};                      // offset changed
+    std::function<void(const ScrollEvent&)> listener{};
 
     double minOffset() const { return std::min(0.0, viewH - contentH); }
     void set(double o) {
@@ -404,16 +404,16 @@ GroupPtr frameScrolling(Group& view, double left, double top, double w, double h
 // ---- TableView ----
 
 struct TableView::State {
-    TableViewOptions o;
+    TableViewOptions o{};
     struct Row {
-        TableRow row;
+        TableRow row{};
         double y = 0;
-        GroupPtr drawn;
+        GroupPtr drawn{};
     };
-    std::vector<Row> rows;
+    std::vector<Row> rows{};
     double total = 0;
-    GroupPtr content;
-    Scroller scroller;
+    GroupPtr content{};
+    Scroller scroller{};
     int pressed = -1;
 
     int rowAt(double localY) const {
@@ -581,9 +581,9 @@ void TableView::reloadData() {
 // ---- ScrollView ----
 
 struct ScrollView::State {
-    ScrollViewOptions o;
-    GroupPtr content;
-    Scroller scroller;
+    ScrollViewOptions o{};
+    GroupPtr content{};
+    Scroller scroller{};
     double fixedHeight = 0;
     // The scroll height: the lowest bottom edge of the content, measured on
     // screen relative to the content's top so that groups count too.

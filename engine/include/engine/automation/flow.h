@@ -6,14 +6,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 class Runtime;
 
 struct FlowOptions {
-    std::string file;        // a script, or "-" for commands from standard input
-    std::string documentsDir;  // kept across `launch keep`; empty: a fresh folder per launch
+    std::string file{};        // a script, or "-" for commands from standard input
+    std::string documentsDir{};  // kept across `launch keep`; empty: a fresh folder per launch
 };
 
 // `launch(keep)` (re)builds the app from scratch in the runtime: the runner
@@ -30,7 +31,10 @@ struct MonkeyOptions {
     std::uint64_t seed = 1;
     long events = 1000;
     long burst = 50;
-    std::string documentsDir;  // empty: a fresh folder
+    std::string documentsDir{};  // empty: a fresh folder
+    // What the monkey types, a few words at a time; the client gives words of
+    // its own domain. Empty: neutral words, numbers, symbols and emoji.
+    std::vector<std::string> words{};
 };
 int runMonkey(Runtime& runtime, const MonkeyOptions& options, std::function<void(bool keep)> launch);
 
@@ -40,8 +44,9 @@ inline constexpr const char* defaultMonkeyFaults =
     "/rest/*:delay=800@0.1;/rest/*:status=500@0.05;/rest/*:garbage@0.05;/rest/*:drop@0.03;/member/*:status=500@0.05";
 
 struct DemoServiceOptions {
-    std::string requestLog;  // --request-log FILE, when not empty
-    std::string faults;      // --faults SPEC, when not empty
+    std::string program{};     // the service's executable; a bare name is looked for next to this one
+    std::string requestLog{};  // --request-log FILE, when not empty
+    std::string faults{};      // --faults SPEC, when not empty
 };
 
 // A demo service started for the run on a free port with a fresh data folder.
@@ -51,13 +56,13 @@ class DemoService {
 public:
     DemoService();
     ~DemoService();
-    // Starts the service binary next to this executable; answers its origin
+    // Starts the service program; answers its origin
     // ("http://127.0.0.1:PORT") or empty with `error` set.
     std::string start(const DemoServiceOptions& options, std::string& error);
     void stop();
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_{};
 };
 
 }  // namespace engine
