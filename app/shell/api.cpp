@@ -429,7 +429,8 @@ void App::callApi(const std::string& api, const std::string& method, const json*
     engine::http().send(request, [this, alive, indicator, secretBody, callBack = std::move(callBack),
                                   errorHandler = std::move(errorHandler)](const engine::HttpResponse& response) {
         if (alive.expired()) return;
-        engine::setActivityIndicator(indicator);
+        // Kept in sight for its second, it blocks touches only while a request is still in flight.
+        engine::setActivityIndicator(indicator, engine::http().inFlight() > 0);
 
         const std::string* contentType = shell::findHeader(response.headers, "Content-Type");
         const bool isJson = contentType && contentType->find("json") != std::string::npos;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -101,6 +102,15 @@ private:
             // A status line and headers, then part of the body and silence.
             const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b";
             s->write(head.data(), static_cast<qint64>(head.size()));
+        }
+        else if (path == "/trickle") {
+            // An answer that keeps coming, one byte of its body every 150 ms:
+            // never silent for long, never done.
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            s->write(head.data(), static_cast<qint64>(head.size()));
+            auto* drip = new QTimer(s);
+            QObject::connect(drip, &QTimer::timeout, s, [s] { s->write("x", 1); });
+            drip->start(150);
         }
         // "/slow": never answers.
     }
@@ -260,6 +270,23 @@ TEST_F(HttpTransport, TransportFailuresCarryNoStatus) {
         EXPECT_FALSE(r->errorMessage.empty());
         EXPECT_LT(t.elapsed(), 4000);
     }
+    EXPECT_EQ(transport->inFlight(), 0);
+}
+
+TEST_F(HttpTransport, TheTimeOutIsADeadlineFromTheSendNotASilence) {
+    // Bytes trickling in keep a connection busy; the request still ends when
+    // its time is up, as the same transport failure as a silent server.
+    auto req = get("/trickle");
+    req.timeoutSeconds = 0.8;
+    QElapsedTimer t;
+    t.start();
+    const auto r = fetch(req, 10000);
+    ASSERT_TRUE(r) << "no callback within 10 s";
+    EXPECT_TRUE(r->isError);
+    EXPECT_EQ(r->status, 0);
+    EXPECT_EQ(r->errorMessage, "The request timed out");
+    EXPECT_GE(t.elapsed(), 700);
+    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(transport->inFlight(), 0);
 }
 

@@ -73,3 +73,23 @@ TEST_F(EngineTest, RemovedWebViewsAreDeletedBetweenSteppedFrames) {
     }
     EXPECT_EQ(liveViews(), before) << "each removed view (and its renderer) must go, not pile up";
 }
+
+TEST_F(EngineTest, APageLaysOutInContentUnits) {
+    // The page measures its own width in CSS pixels; a view as wide as the
+    // screen must give it the screen's width in content units, as its style
+    // sheet's sizes are meant against (not the view's device pixels).
+    const std::string page = files::tempPath("width.html");
+    std::ofstream(page) << "<html><body style='margin:0'><p id='w'></p>"
+                           "<script>document.getElementById('w').textContent = 'width=' + window.innerWidth;</script>"
+                           "</body></html>";
+    const double width = device().contentWidth;
+    auto view = WebView::make(nullptr, {.x = width / 2, .y = 240, .width = width, .height = 480});
+    bool loaded = false;
+    view->onLoaded([&loaded](const std::string&) { loaded = true; });
+    view->requestFile(page);
+    QElapsedTimer t;
+    t.start();
+    while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(view->pageText().find("width=" + std::to_string(int(width))), std::string::npos) << view->pageText();
+}

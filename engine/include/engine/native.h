@@ -67,8 +67,12 @@ AlertInfo currentAlert();
 // Presses button `index` of the alert on display, as a user would.
 bool pressAlertButton(int index);
 
-void setActivityIndicator(bool on);
+// The activity indicator. Shown blocking, it takes every touch on the screen
+// (a request the user waits for is in flight); shown without blocking, it
+// only shows, and touches reach the screen beneath.
+void setActivityIndicator(bool on, bool blocksTouches = true);
 bool activityIndicatorShown();
+bool activityIndicatorBlocks();
 
 struct WebViewOptions {
     double x = 0, y = 0, width = 320, height = 480;  // centre and size

@@ -5,6 +5,7 @@
 #include <engine/automation/flow.h>
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Runs one command line of the flow language; answers an empty text when
     // it held, else why not.
     std::string run(const std::string& line);
+    // What the last command that held answers instead of "ok" step by step
+    // (the tree of `dump -`); empty for the others.
+    const std::string& reply() const;
     // Objects that listen to taps and show on screen, bottom first.
     std::vector<ScreenTarget> tappables() const;
     // Scroll and table views on screen, bottom first.
@@ -44,5 +48,10 @@ public:
 private:
     std::unique_ptr<FlowRunner> runner_{};
 };
+
+// Runs commands as they arrive on `in`, answering each with one line on
+// `out`: "ok", "fail: WHY", or the command's own answer. Answers the exit
+// status: 0 when every command held.
+int runFlowSteps(FlowSession& session, std::istream& in, std::ostream& out);
 
 }  // namespace engine::detail

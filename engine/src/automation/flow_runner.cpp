@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -109,6 +110,46 @@ std::string shownText(const ObjectPtr& o) {
     return o->impl().textContent();
 }
 
+// Whether an object shows a text as `expect text` finds it: its text holds
+// the part, or its label is the whole of it.
+bool holdsText(const ObjectPtr& o, const std::string& part) {
+    if (part.empty()) return false;
+    const std::string t = shownText(o);
+    return (!t.empty() && t.find(part) != std::string::npos) || o->impl().label == part;
+}
+
+// The topmost object on screen that holds the text, in the sense of holdsText.
+ObjectPtr topmostHolding(const std::string& part) {
+    ObjectPtr found;
+    walkAll([&](const ObjectPtr& o) {
+        if (holdsText(o, part) && onScreen(o)) found = o;
+    });
+    return found;
+}
+
+// What takes a touch at a point before anything of the app can: the
+// activity indicator while it blocks, an alert's dimmed screen, a modal
+// overlay's blocker. Empty when the touch reaches the app.
+std::string blockerAt(double x, double y) {
+    auto hits = objectsAt(x, y, true);
+    if (hits.empty()) return {};
+    const std::string name = hits.front()->impl().name;
+    if (name == "activityIndicatorBlocker") return "the activity indicator blocks touches";
+    if (name == "alertBlocker") return "an alert covers the screen";
+    if (name == "modalBlocker") return "a modal overlay's blocker covers the point";
+    return {};
+}
+
+// Whether a table view on screen has rows not drawn yet, whose texts no
+// object holds until they scroll into view.
+bool undrawnRowsOnScreen() {
+    bool found = false;
+    walkAll([&](const ObjectPtr& o) {
+        if (auto* t = dynamic_cast<TableView*>(o.get()); t && onScreen(o) && t->drawnRows() < t->numRows()) found = true;
+    });
+    return found;
+}
+
 ObjectPtr topmostShowing(const std::string& text, bool allowHidden = false) {
     ObjectPtr found;
     walkAll([&](const ObjectPtr& o) {
@@ -178,6 +219,7 @@ public:
 
     // Answers an empty text when the command held, else why it did not.
     std::string run(const std::string& line) {
+        reply_.clear();
         std::string err;
         auto w = words(line, err);
         if (!err.empty()) return err;
@@ -246,7 +288,12 @@ public:
         }
         if (cmd == "dump") {
             const std::string tree = engine::dumpTree().dump();
-            if (arg(1) == "-") { std::cout << tree << std::endl; return {}; }
+            if (arg(1) == "-") {
+                // Step by step the tree is the answer line itself; from a file it goes to standard output.
+                if (options_.file == "-") reply_ = tree;
+                else std::cout << tree << std::endl;
+                return {};
+            }
             const std::string path = resolve(arg(1));
             QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
             std::ofstream out(path);
@@ -297,6 +344,9 @@ public:
         return out;
     }
 
+    // What a command that held answers instead of "ok" step by step (dump -).
+    const std::string& reply() const { return reply_; }
+
     std::string resolve(const std::string& p) const {
         if (p.empty() || p[0] == '/' || options_.file == "-") return p;
         return QFileInfo(QString::fromStdString(options_.file)).absolutePath().toStdString() + "/" + p;
@@ -306,17 +356,22 @@ private:
     std::string launch(bool keep) {
         rt_.reset();
         if (!keep) {
+            // A fresh folder of the runner's own, inside the given one when
+            // there is one: nothing else in it is touched. The folder of the
+            // launch before goes (the runner made it); with --documents the
+            // last one stays for a look after the run.
+            if (docs_) keepOnFatalSignal(docs_->path().toStdString());
+            docs_.reset();
             if (!options_.documentsDir.empty()) {
-                QDir dir(QString::fromStdString(options_.documentsDir));
-                dir.removeRecursively();
-                QDir().mkpath(dir.absolutePath());
-                rt_.setDocumentsDir(options_.documentsDir);
+                const QString given = QString::fromStdString(options_.documentsDir);
+                QDir().mkpath(given);
+                docs_ = std::make_unique<QTemporaryDir>(QDir(given).absoluteFilePath("flow-XXXXXX"));
             } else {
-                if (docs_) keepOnFatalSignal(docs_->path().toStdString());
                 docs_ = std::make_unique<QTemporaryDir>();
-                removeOnFatalSignal(docs_->path().toStdString());
-                rt_.setDocumentsDir(docs_->path().toStdString());
             }
+            if (!docs_->isValid()) return "cannot make a documents folder in " + options_.documentsDir;
+            removeOnFatalSignal(docs_->path().toStdString());
+            rt_.setDocumentsDir(docs_->path().toStdString());
             setSecureStore(makeMemoryStore());
         }
         launch_(keep);
@@ -346,6 +401,8 @@ private:
     }
 
     std::string tapAt(double x, double y) {
+        if (auto why = blockerAt(x, y); !why.empty())
+            return "tap at " + std::to_string(int(std::lround(x))) + " " + std::to_string(int(std::lround(y))) + ": " + why;
         rt_.touch(0, x, y);
         rt_.step(1000.0 / 30);
         rt_.touch(2, x, y);
@@ -399,7 +456,7 @@ private:
         for (int attempt = 0; attempt < 40; ++attempt) {
             // In view: wholly inside the scrolling view that holds it (or, outside
             // one, clear of the tab bar's strip at the bottom of the screen).
-            if (auto shown = topmostShowing(text)) {
+            if (auto shown = topmostHolding(text)) {
                 Bounds b = shown->contentBounds();
                 double top = 0, limit = d.contentHeight - 40;
                 for (Group* p = shown->parent(); p; p = p->parent())
@@ -414,9 +471,14 @@ private:
             // Off-screen in a shown screen first: a hidden screen may hold the same text.
             ObjectPtr any;
             walkAll([&](const ObjectPtr& o) {
-                if ((shownText(o) == text || o->impl().label == text) && o->impl().effectivelyVisible()) any = o;
+                if (holdsText(o, text) && o->impl().effectivelyVisible()) any = o;
             });
-            if (!any) any = topmostShowing(text, true);
+            if (!any)
+                walkAll([&](const ObjectPtr& o) {
+                    if (holdsText(o, text)) any = o;
+                });
+            // No object holds it and no table has rows still to draw: dragging cannot bring it.
+            if (!any && !undrawnRowsOnScreen()) return "no object shows a text containing \"" + text + "\"";
             // Find the scrolling view to drag: the one holding the text, or the
             // largest one on screen.
             ObjectPtr container;
@@ -505,10 +567,13 @@ private:
     std::function<void(bool)> launch_{};
     bool launched_ = false;
     std::unique_ptr<QTemporaryDir> docs_{};
+    std::string reply_{};
 };
 
 FlowRunner::~FlowRunner() {
-    if (docs_) keepOnFatalSignal(docs_->path().toStdString());
+    if (!docs_) return;
+    keepOnFatalSignal(docs_->path().toStdString());
+    if (!options_.documentsDir.empty()) docs_->setAutoRemove(false);  // kept for a look after the run
 }
 
 FlowSession::FlowSession(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch)
@@ -525,22 +590,32 @@ std::string FlowSession::visibleText() const {
 }
 std::vector<std::string> FlowSession::fields() const { return runner_->fieldsOnScreen(); }
 std::vector<ScreenTarget> FlowSession::tabButtons(int& selected) const { return runner_->tabButtons(selected); }
+const std::string& FlowSession::reply() const { return runner_->reply(); }
+
+int runFlowSteps(FlowSession& session, std::istream& in, std::ostream& out) {
+    std::string line;
+    int failures = 0;
+    while (std::getline(in, line)) {
+        const std::string why = session.run(line);
+        if (!why.empty()) {
+            out << "fail: " << why << std::endl;
+            ++failures;
+        } else {
+            out << (session.reply().empty() ? std::string("ok") : session.reply()) << std::endl;
+        }
+    }
+    return failures ? 1 : 0;
+}
 
 }  // namespace detail
 
 int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch) {
-    FlowRunner runner(runtime, options, std::move(launch));
     if (options.file == "-") {
-        // Interactive: one answer line per command.
-        std::string line;
-        int failures = 0;
-        while (std::getline(std::cin, line)) {
-            std::string why = runner.run(line);
-            if (why.empty()) std::cout << "ok" << std::endl;
-            else { std::cout << "fail: " << why << std::endl; ++failures; }
-        }
-        return failures ? 1 : 0;
+        // Step by step: one answer line per command.
+        FlowSession session(runtime, options, std::move(launch));
+        return runFlowSteps(session, std::cin, std::cout);
     }
+    FlowRunner runner(runtime, options, std::move(launch));
     std::ifstream in(options.file);
     if (!in) {
         std::cerr << "cannot read flow " << options.file << "\n";

@@ -82,8 +82,6 @@ public:
         req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        if (request.timeoutSeconds > 0)
-            req.setTransferTimeout(std::max(1, static_cast<int>(std::lround(request.timeoutSeconds * 1000))));
 
         const QByteArray method = QByteArray::fromStdString(request.method).toUpper();
         const QByteArray body = QByteArray::fromStdString(request.body);
@@ -98,6 +96,15 @@ public:
             reply = manager().sendCustomRequest(req, method, body);
 
         pending_.emplace(id, reply);
+        if (request.timeoutSeconds > 0) {
+            // A deadline for the whole exchange from now: an answer that
+            // trickles in keeps a transfer time-out from ever firing. The
+            // abort ends the reply as a time-out (see describe()).
+            auto* deadline = new QTimer(reply);
+            deadline->setSingleShot(true);
+            QObject::connect(deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+            deadline->start(std::max(1, static_cast<int>(std::lround(request.timeoutSeconds * 1000))));
+        }
         QObject::connect(reply, &QNetworkReply::finished, reply,
                          [this, id, reply, file = request.responseFile, done = std::move(done)] {
                              finish(id, reply, file, done);

@@ -16,9 +16,11 @@ namespace engine {
 namespace detail {
 
 static GroupPtr g_indicator;
+static std::shared_ptr<Rect> g_blocker;
 static bool g_indicatorOn = false;
+static bool g_blocking = false;
 
-bool indicatorBlocks() { return g_indicatorOn; }
+bool indicatorBlocks() { return g_indicatorOn && g_blocking; }
 
 std::shared_ptr<TimerHandle>& spinnerTimer() {
     static std::shared_ptr<TimerHandle> t;
@@ -29,8 +31,9 @@ std::shared_ptr<TimerHandle>& spinnerTimer() {
 
 using namespace detail;
 
-void setActivityIndicator(bool on) {
+void setActivityIndicator(bool on, bool blocksTouches) {
     g_indicatorOn = on;
+    g_blocking = on && blocksTouches;
     if (on && !g_indicator) {
         const auto& d = device();
         g_indicator = Group::make(&systemLayer());
@@ -41,6 +44,8 @@ void setActivityIndicator(bool on) {
         blocker->setHitTestable(true);
         blocker->onTouch([](const TouchEvent&) { return true; });
         blocker->onTap([] {});
+        blocker->setName("activityIndicatorBlocker");
+        g_blocker = blocker;
         Rect::make(g_indicator, {.width = 64, .height = 64, .fill = Color{0, 0, 0, 0.6f}, .cornerRadius = 10});
         auto spinner = Group::make(g_indicator);
         for (int i = 0; i < 12; ++i) {
@@ -60,8 +65,13 @@ void setActivityIndicator(bool on) {
         if (spinnerTimer()) spinnerTimer()->cancel();
         g_indicator->removeSelf();
         g_indicator.reset();
+        g_blocker.reset();
     }
+    // Hidden, the blocker takes no touches: a shown indicator that does not
+    // block lets them through to the screen.
+    if (g_blocker) g_blocker->setVisible(g_blocking);
 }
+bool activityIndicatorBlocks() { return indicatorBlocks(); }
 bool activityIndicatorShown() { return g_indicatorOn; }
 
 }  // namespace engine

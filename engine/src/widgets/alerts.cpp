@@ -36,6 +36,7 @@ static void drawAlert(AlertState& a) {
     auto dim = Rect::make(a.group, {.x = W / 2, .y = H / 2, .width = W, .height = H, .fill = Color{0, 0, 0, 0.4f}});
     dim->onTouch([](const TouchEvent&) { return true; });
     dim->onTap([] {});
+    dim->setName("alertBlocker");
     const double boxW = 270, pad = 16;
     auto title = Text::make(a.group, {.text = a.info.title, .font = Font::boldFont(17), .width = boxW - 2 * pad,
                                       .align = Align::Center});

@@ -13,6 +13,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cmath>
+
 namespace engine {
 namespace detail {
 
@@ -98,6 +100,9 @@ void syncWebViews() {
             QRectF r = wi.item->sceneTransform().mapRect(QRectF(0, 0, wi.w, wi.h));
             QRect vr = s.view->mapFromScene(r).boundingRect();
             if (wi.view->geometry() != vr) wi.view->setGeometry(vr);
+            // Pages lay out in content units like everything else: a CSS
+            // pixel is one unit, as many view pixels as the view draws a unit with.
+            if (std::abs(wi.view->zoomFactor() - s.viewScale) > 1e-6) wi.view->setZoomFactor(s.viewScale);
             if (wi.view->isVisible() != show) wi.view->setVisible(show);
         }
         ++it;
