@@ -141,3 +141,24 @@ TEST_F(EngineTest, ScreenReadersSeeLabelledObjects) {
     EXPECT_EQ(seen["共找到12位律师"], QAccessible::StaticText);
     EXPECT_FALSE(seen.count("看不见"));
 }
+
+TEST_F(EngineTest, TheActivityIndicatorBlocksTouchesOnlyWhileAskedTo) {
+    int taps = 0;
+    auto r = Rect::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480, .fill = Color::gray(1)});
+    r->onTap([&taps] { ++taps; });
+    setActivityIndicator(true);
+    tap(160, 100);
+    EXPECT_EQ(taps, 0) << "a blocking indicator takes the tap";
+    EXPECT_TRUE(activityIndicatorBlocks());
+    setActivityIndicator(true, false);  // still in sight, no longer blocking
+    EXPECT_TRUE(activityIndicatorShown());
+    EXPECT_FALSE(activityIndicatorBlocks());
+    tap(160, 100);
+    EXPECT_EQ(taps, 1);
+    setActivityIndicator(true);  // blocking again for a new request
+    tap(160, 100);
+    EXPECT_EQ(taps, 1);
+    setActivityIndicator(false);
+    tap(160, 100);
+    EXPECT_EQ(taps, 2);
+}

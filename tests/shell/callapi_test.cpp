@@ -191,6 +191,15 @@ TEST_F(AppTest, IndicatorStaysUpOneSecondAfterTheAnswer) {
     EXPECT_FALSE(engine::activityIndicatorShown());
 }
 
+TEST_F(AppTest, TheIndicatorHeldAfterTheAnswerLetsTapsThrough) {
+    app->callApi("/x", "GET", nullptr);
+    EXPECT_TRUE(engine::activityIndicatorBlocks()) << "blocks while the request is in flight";
+    http->answer(200, "{}", kJson);
+    EXPECT_TRUE(engine::activityIndicatorShown());
+    EXPECT_FALSE(engine::activityIndicatorBlocks()) << "its second in sight takes no taps";
+    step(1100);
+}
+
 TEST_F(AppTest, DebugOutputMasksSecrets) {
     app->debugable = true;
     app->headersCookie = {{"JSESSIONID", "SESSIONSECRET"}};
