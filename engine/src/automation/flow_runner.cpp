@@ -131,9 +131,11 @@ ObjectPtr topmostHolding(const std::string& part) {
 // activity indicator while it blocks, an alert's dimmed screen, a modal
 // overlay's blocker. Empty when the touch reaches the app.
 std::string blockerAt(double x, double y) {
-    auto hits = objectsAt(x, y, true);
-    if (hits.empty()) return {};
-    const std::string name = hits.front()->impl().name;
+    // A blocker takes both the touch and the tap; anything of the app above
+    // it that listens to either gets the touch first.
+    auto touches = objectsAt(x, y, false), taps = objectsAt(x, y, true);
+    if (touches.empty() || taps.empty() || touches.front() != taps.front()) return {};
+    const std::string name = taps.front()->impl().name;
     if (name == "activityIndicatorBlocker") return "the activity indicator blocks touches";
     if (name == "alertBlocker") return "an alert covers the screen";
     if (name == "modalBlocker") return "a modal overlay's blocker covers the point";
