@@ -96,19 +96,41 @@ struct ScrollEvent {
     std::string direction{};  // with LimitReached: "up" (end of content) or "down" (its top)
 };
 
+// A row's colours and its bottom line.
+struct TableRowStyle {
+    Color rowColor = Color::gray(1), rowOverColor = Color::gray(0.93);
+    Color lineColor = Color::gray(0.88);
+    bool lineVisible = true;
+};
+
+// Where a table's rows come from: how many, how tall, how each is drawn.
+// The table asks for a row's drawing when the row comes into view, into a row
+// group taken from its pool (origin at the row's top-left; the group holds
+// only the row's background then); a row leaving the view gives the group back.
+struct TableDataSource {
+    std::function<int()> rowCount{};
+    std::function<double(int index)> rowHeight{};
+    std::function<void(const RowRenderEvent&)> renderRow{};
+    std::function<TableRowStyle(int index)> rowStyle{};          // empty: TableRowStyle{}
+    std::function<const std::any*(int index)> rowParams{};       // handed to renders and touches
+};
+
 struct TableViewOptions {
     double left = 0, top = 0, width = 320, height = 480;
     Color background = Color::gray(1);
     bool hideBackground = false;
     bool noLines = false;
     bool isBounceEnabled = true;
-    std::function<void(const RowRenderEvent&)> onRowRender{};
+    std::function<void(const RowRenderEvent&)> onRowRender{};  // rows added with insertRow
     std::function<void(const RowTouchEvent&)> onRowTouch{};
     std::function<void(const ScrollEvent&)> listener{};
+    TableDataSource source{};  // when it has a rowCount, rows come from it (not insertRow)
 };
 
-// Rows are drawn only while in view (plus a small margin); their groups are
-// dropped again when they leave it, so memory follows the view, not the list.
+// Rows are drawn only while in view (plus a small margin); a row leaving the
+// view hands its group back to a pool that the next row coming into view
+// takes from, so memory and work follow the view, not the list. Rows come
+// from a data source, or from the table's own row list (insertRow).
 class TableView : public Group {
 public:
     static std::shared_ptr<TableView> make(Group* parent, TableViewOptions o);
@@ -122,6 +144,10 @@ public:
     double contentOffset() const;  // 0 at the top, negative when scrolled down
     double contentHeight() const;
     int drawnRows() const;
+    int rowGroupsBuilt() const;  // row groups made so far: those in view and the pool's
+    // Rows from `source` from now on (the row list is emptied); scrolled to the top.
+    void setDataSource(TableDataSource source);
+    // Reads the rows again (count and heights) and redraws those in view.
     void reloadData();
     std::string kind() const override { return "tableview"; }
     struct State;

@@ -403,84 +403,143 @@ GroupPtr frameScrolling(Group& view, double left, double top, double w, double h
 
 // ---- TableView ----
 
+// Rows come from a data source: the app's own, or the table's row list that
+// insertRow fills. Only rows in view (and a margin) have a group; a row that
+// leaves the view gives its group back to a pool, and the next row that comes
+// into view takes it again, cleared of what the row before drew.
 struct TableView::State {
     TableViewOptions o{};
-    struct Row {
-        TableRow row{};
-        double y = 0;
-        GroupPtr drawn{};
-    };
-    std::vector<Row> rows{};
+    TableDataSource source{};    // the app's; empty rowCount: the row list below
+    std::vector<TableRow> own{};  // the row list insertRow fills
+    std::vector<double> tops{};   // each row's top, from the source's heights
+    std::vector<GroupPtr> drawn{};  // the group showing each row, if any
+    std::vector<GroupPtr> spare{};  // groups in the pool, ready to show a row
+    GroupPtr pool{};                // hidden holder of the spare groups
+    int built = 0;                  // row groups made so far
     double total = 0;
     GroupPtr content{};
     Scroller scroller{};
     int pressed = -1;
+    int drawnFirst = 0, drawnLast = -1;  // the drawn range, inclusive
+
+    bool ownRows() const { return !source.rowCount; }
+    int count() const { return int(tops.size()); }
+    double heightOf(int i) const { return (i + 1 < count() ? tops[i + 1] : total) - tops[i]; }
+    TableRowStyle styleOf(int i) const {
+        if (ownRows()) {
+            const TableRow& r = own[i];
+            return {r.rowColor, r.rowOverColor, r.lineColor, r.lineVisible};
+        }
+        return source.rowStyle ? source.rowStyle(i) : TableRowStyle{};
+    }
+    const std::any* paramsOf(int i) const {
+        if (ownRows()) return &own[i].params;
+        return source.rowParams ? source.rowParams(i) : nullptr;
+    }
+
+    // Reads the number of rows and their heights again.
+    void measure() {
+        const int n = ownRows() ? int(own.size()) : std::max(0, source.rowCount());
+        tops.assign(size_t(n), 0);
+        total = 0;
+        for (int i = 0; i < n; ++i) {
+            tops[size_t(i)] = total;
+            total += std::max(0.0, ownRows() ? own[size_t(i)].height : source.rowHeight ? source.rowHeight(i) : 40);
+        }
+        scroller.contentH = total;
+    }
 
     int rowAt(double localY) const {
         // Binary search over row tops.
-        int lo = 0, hi = int(rows.size()) - 1, found = -1;
-        while (lo <= hi) {
-            int mid = (lo + hi) / 2;
-            if (rows[mid].y <= localY) { found = mid; lo = mid + 1; } else hi = mid - 1;
+        auto it = std::upper_bound(tops.begin(), tops.end(), localY);
+        if (it == tops.begin()) return -1;
+        const int found = int(it - tops.begin()) - 1;
+        return localY < tops[size_t(found)] + heightOf(found) ? found : -1;
+    }
+
+    GroupPtr takeGroup() {
+        if (!spare.empty()) {
+            GroupPtr g = std::move(spare.back());
+            spare.pop_back();
+            content->insert(g);
+            return g;
         }
-        if (found >= 0 && localY < rows[found].y + rows[found].row.height) return found;
-        return -1;
+        auto g = Group::make(content);
+        auto bg = Rect::make(g, {.width = o.width, .height = 1});
+        bg->setAnchor(0, 0);
+        bg->setHitTestable(true);
+        ++built;
+        return g;
     }
 
     void drawRow(int i) {
-        auto& r = rows[i];
-        r.drawn = Group::make(content);
-        r.drawn->setPosition(0, r.y);
-        auto bg = Rect::make(r.drawn, {.width = o.width, .height = r.row.height, .fill = r.row.rowColor});
-        bg->setAnchor(0, 0);
-        bg->setHitTestable(true);
-        if (!o.noLines && r.row.lineVisible)
-            Line::make(r.drawn, {.points = {{0, r.row.height - 0.5}, {o.width, r.row.height - 0.5}},
-                                 .color = r.row.lineColor, .width = 1});
-        if (o.onRowRender) {
+        const double h = heightOf(i);
+        const TableRowStyle style = styleOf(i);
+        GroupPtr g = takeGroup();
+        g->setPosition(0, tops[size_t(i)]);
+        auto bg = std::static_pointer_cast<Rect>(g->child(0));
+        bg->setSize(o.width, h);
+        bg->setFill(style.rowColor);
+        if (!o.noLines && style.lineVisible)
+            Line::make(g, {.points = {{0, h - 0.5}, {o.width, h - 0.5}}, .color = style.lineColor, .width = 1});
+        drawn[size_t(i)] = g;
+        const RowRenderEvent ev{i, g.get(), o.width, h, paramsOf(i)};
+        if (!ownRows()) {
+            if (source.renderRow) { auto f = source.renderRow; f(ev); }
+        } else if (o.onRowRender) {
             auto f = o.onRowRender;
-            f({i, r.drawn.get(), o.width, r.row.height, &r.row.params});
+            f(ev);
         }
+    }
+
+    // The row's group goes back to the pool, emptied of what the row drew.
+    void drop(int i) {
+        GroupPtr g = std::move(drawn[size_t(i)]);
+        if (!g) return;
+        drawn[size_t(i)].reset();
+        while (g->numChildren() > 1) g->child(g->numChildren() - 1)->removeSelf();
+        if (g->removed()) return;  // taken down by the row's own drawing
+        pool->insert(g);
+        spare.push_back(std::move(g));
+    }
+
+    void dropAll() {
+        for (int i = 0; i < int(drawn.size()); ++i) drop(i);
+        drawnFirst = 0;
+        drawnLast = -1;
     }
 
     // Rows drawn: those in view plus a margin, found by binary search so that
     // a scroll costs the rows in view, not the length of the list.
-    int drawnFirst = 0, drawnLast = -1;  // the drawn range, inclusive
-
-    void drop(int i) {
-        if (rows[i].drawn) {
-            rows[i].drawn->removeSelf();
-            rows[i].drawn.reset();
-        }
-    }
-
     void layout() {
         content->setY(-o.height / 2 + scroller.offset);
         const double margin = 40;
         const double top = -scroller.offset - margin, bottom = -scroller.offset + o.height + margin;
         int first = 0, last = -1;
-        if (!rows.empty() && bottom >= 0 && top <= total) {
+        if (count() > 0 && bottom >= 0 && top <= total) {
             first = std::max(0, rowAt(std::max(0.0, top)));
             last = rowAt(std::min(bottom, total - 1e-6));
-            if (last < 0) last = int(rows.size()) - 1;
+            if (last < 0) last = count() - 1;
         }
-        for (int i = drawnFirst; i <= drawnLast && i < int(rows.size()); ++i)
+        for (int i = drawnFirst; i <= drawnLast && i < count(); ++i)
             if (i < first || i > last) drop(i);
         for (int i = first; i <= last; ++i)
-            if (!rows[i].drawn) drawRow(i);
+            if (!drawn[size_t(i)]) drawRow(i);
         drawnFirst = first;
         drawnLast = last;
     }
 
     void highlight(int i, bool on) {
-        if (i < 0 || i >= int(rows.size()) || !rows[i].drawn) return;
-        if (auto bg = std::dynamic_pointer_cast<Rect>(rows[i].drawn->child(0)))
-            bg->setFill(on ? rows[i].row.rowOverColor : rows[i].row.rowColor);
+        if (i < 0 || i >= count() || !drawn[size_t(i)]) return;
+        if (auto bg = std::dynamic_pointer_cast<Rect>(drawn[size_t(i)]->child(0))) {
+            const TableRowStyle style = styleOf(i);
+            bg->setFill(on ? style.rowOverColor : style.rowColor);
+        }
     }
     void rowTouch(RowTouchEvent::Phase ph, int i) {
-        if (o.onRowTouch && i >= 0 && i < int(rows.size())) {
+        if (o.onRowTouch && i >= 0 && i < count()) {
             auto f = o.onRowTouch;
-            f({ph, i, &rows[i].row.params});
+            f({ph, i, paramsOf(i)});
         }
     }
 };
@@ -490,8 +549,11 @@ std::shared_ptr<TableView> TableView::make(Group* parent, TableViewOptions o) {
     auto st = std::make_shared<State>();
     tv->state_ = st;
     st->o = o;
+    st->source = o.source;
     st->content = frameScrolling(*tv, o.left, o.top, o.width, o.height, o.hideBackground, o.background, st->scroller,
                                  o.isBounceEnabled, o.listener);
+    st->pool = Group::make(tv.get());
+    st->pool->setVisible(false);
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->layout(); };
     std::weak_ptr<State> ws = st;
@@ -525,21 +587,27 @@ std::shared_ptr<TableView> TableView::make(Group* parent, TableViewOptions o) {
         }
         return true;
     });
+    if (!st->ownRows()) {
+        st->measure();
+        st->drawn.assign(size_t(st->count()), nullptr);
+        st->layout();
+    }
     return tv;
 }
 
 void TableView::insertRow(TableRow row) {
     auto& s = *state_;
-    State::Row r;
-    r.y = s.total;
-    r.row = std::move(row);
-    s.total += r.row.height;
-    s.rows.push_back(std::move(r));
+    if (!s.ownRows()) return;  // a table on a data source grows through it (reloadData)
+    const double h = std::max(0.0, row.height);
+    s.own.push_back(std::move(row));
+    s.tops.push_back(s.total);
+    s.total += h;
+    s.drawn.push_back(nullptr);
     s.scroller.contentH = s.total;
     // Only a row that lands in view is drawn now.
     const double bottom = -s.scroller.offset + s.o.height + 40;
-    if (s.rows.back().y <= bottom) {
-        const int i = int(s.rows.size()) - 1;
+    if (s.tops.back() <= bottom) {
+        const int i = s.count() - 1;
         s.drawRow(i);
         if (s.drawnLast < s.drawnFirst) s.drawnFirst = i;
         s.drawnLast = i;
@@ -549,33 +617,48 @@ void TableView::insertRow(TableRow row) {
 void TableView::deleteAllRows() {
     auto& s = *state_;
     s.scroller.stop();
-    for (auto& r : s.rows)
-        if (r.drawn) r.drawn->removeSelf();
-    s.rows.clear();
-    s.drawnFirst = 0;
-    s.drawnLast = -1;
-    s.total = 0;
-    s.scroller.contentH = 0;
+    s.dropAll();
+    s.own.clear();
+    if (s.ownRows()) s.measure();
+    s.drawn.assign(size_t(s.count()), nullptr);
     s.scroller.offset = 0;
     s.pressed = -1;
     s.layout();
 }
-int TableView::numRows() const { return int(state_->rows.size()); }
-double TableView::rowHeight(int i) const { return i >= 0 && i < numRows() ? state_->rows[i].row.height : 0; }
-const std::any* TableView::rowParams(int i) const { return i >= 0 && i < numRows() ? &state_->rows[i].row.params : nullptr; }
+
+void TableView::setDataSource(TableDataSource source) {
+    auto& s = *state_;
+    s.scroller.stop();
+    s.dropAll();
+    s.own.clear();
+    s.source = std::move(source);
+    s.scroller.offset = 0;
+    s.pressed = -1;
+    s.measure();
+    s.drawn.assign(size_t(s.count()), nullptr);
+    s.layout();
+}
+
+int TableView::numRows() const { return state_->count(); }
+double TableView::rowHeight(int i) const { return i >= 0 && i < numRows() ? state_->heightOf(i) : 0; }
+const std::any* TableView::rowParams(int i) const { return i >= 0 && i < numRows() ? state_->paramsOf(i) : nullptr; }
 void TableView::scrollToY(double y, double time) { state_->scroller.scrollTo(y, time); state_->layout(); }
 double TableView::contentOffset() const { return state_->scroller.offset; }
 double TableView::contentHeight() const { return state_->total; }
 int TableView::drawnRows() const {
     int n = 0;
-    for (auto& r : state_->rows) n += r.drawn ? 1 : 0;
+    for (auto& g : state_->drawn) n += g ? 1 : 0;
     return n;
 }
+int TableView::rowGroupsBuilt() const { return state_->built; }
 void TableView::reloadData() {
-    for (int i = 0; i < int(state_->rows.size()); ++i) state_->drop(i);
-    state_->drawnFirst = 0;
-    state_->drawnLast = -1;
-    state_->layout();
+    auto& s = *state_;
+    s.dropAll();
+    s.measure();
+    s.drawn.assign(size_t(s.count()), nullptr);
+    // The offset stays where it was, within the new content.
+    s.scroller.offset = std::clamp(s.scroller.offset, s.scroller.minOffset(), 0.0);
+    s.layout();
 }
 
 // ---- ScrollView ----
