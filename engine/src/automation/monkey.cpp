@@ -226,7 +226,7 @@ std::string fmt(double v) {
 class Monkey {
 public:
     Monkey(Runtime& rt, const MonkeyOptions& o, std::function<void(bool)> launch)
-        : rt_(rt), options_(o), session_(rt, {"-", o.documentsDir}, std::move(launch)), draw_(o.seed) {}
+        : options_(o), session_(rt, {"-", o.documentsDir}, std::move(launch)), draw_(o.seed) {}
 
     int run() {
         QElapsedTimer wall;
@@ -535,7 +535,6 @@ private:
         return status;
     }
 
-    Runtime& rt_;
     MonkeyOptions options_{};
     FlowSession session_;
     std::mt19937_64 draw_{};
