@@ -1,5 +1,5 @@
 // Small value types shared by the whole engine API. Content units throughout:
-// the logical screen is 320 units wide; y grows downwards.
+// the logical screen is device().contentWidth units wide (the client's ContentMetrics); y grows downwards.
 #pragma once
 #include <cstdint>
 #include <functional>
