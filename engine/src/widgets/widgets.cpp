@@ -457,15 +457,20 @@ struct TableView::State {
         return localY < tops[size_t(found)] + heightOf(found) ? found : -1;
     }
 
-    GroupPtr takeGroup() {
+    // A group from the pool (its background resized and painted for the row),
+    // or a new one.
+    GroupPtr takeGroup(double h, const TableRowStyle& style) {
         if (!spare.empty()) {
             GroupPtr g = std::move(spare.back());
             spare.pop_back();
             content->insert(g);
+            auto bg = std::static_pointer_cast<Rect>(g->child(0));
+            bg->setSize(o.width, h);
+            bg->setFill(style.rowColor);
             return g;
         }
         auto g = Group::make(content);
-        auto bg = Rect::make(g, {.width = o.width, .height = 1});
+        auto bg = Rect::make(g, {.width = o.width, .height = h, .fill = style.rowColor});
         bg->setAnchor(0, 0);
         bg->setHitTestable(true);
         ++built;
@@ -475,11 +480,8 @@ struct TableView::State {
     void drawRow(int i) {
         const double h = heightOf(i);
         const TableRowStyle style = styleOf(i);
-        GroupPtr g = takeGroup();
+        GroupPtr g = takeGroup(h, style);
         g->setPosition(0, tops[size_t(i)]);
-        auto bg = std::static_pointer_cast<Rect>(g->child(0));
-        bg->setSize(o.width, h);
-        bg->setFill(style.rowColor);
         if (!o.noLines && style.lineVisible)
             Line::make(g, {.points = {{0, h - 0.5}, {o.width, h - 0.5}}, .color = style.lineColor, .width = 1});
         drawn[size_t(i)] = g;
