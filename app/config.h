@@ -1,4 +1,5 @@
-// Settings fixed at build time: the frame rate, the notification kinds, the
+// Settings fixed at build time: the content area and its image variants, the
+// frame rate, the notification kinds, the
 // display's background and the service origin the three base addresses come
 // from.
 #pragma once
@@ -14,6 +15,18 @@
 #endif
 
 namespace config {
+
+// Nominal content area; the actual one follows the device (adaptive
+// scaling). The engine gets it, with the image variants, at start-up.
+inline constexpr double contentWidth = 320;
+inline constexpr double contentHeight = 480;
+// An image file "name@2x.png" is taken from a content scale of 2 up, and
+// "name@3x.png" from 3 up.
+struct ImageSuffix {
+    const char* suffix;
+    double minContentScale;
+};
+inline constexpr std::array<ImageSuffix, 2> imageSuffixes{{{"@2x", 2.0}, {"@3x", 3.0}}};
 
 inline constexpr int fps = 30;
 

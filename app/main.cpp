@@ -1,6 +1,6 @@
 // legal-client: the phone client in the simulator window, or driven by a flow
 // script with --flow.
-#include <engine/flow.h>
+#include <engine/automation/flow.h>
 #include <engine/platform.h>
 #include <engine/runtime.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "App.h"
 #include "config.h"
@@ -58,15 +59,33 @@ bool parse(int argc, char** argv, Arguments& a) {
     return true;
 }
 
+// What the engine is told of this app: its names (the credential service and
+// the temporary folder's prefix stay what earlier versions used, so stored
+// credentials still match) and its content area with the image variants.
+engine::RuntimeOptions clientOptions(const Arguments& a) {
+    engine::RuntimeOptions o;
+    o.device = a.device;
+    o.background = config::background;
+    o.identity = {.name = "legal-client", .credentialService = "legal-client", .accessibleName = "legal-client",
+                  .windowTitle = "legal-client", .tempPrefix = "legal-client"};
+    o.metrics = {.width = config::contentWidth, .height = config::contentHeight, .imageSuffixes = {}};
+    for (const auto& s : config::imageSuffixes) o.metrics.imageSuffixes.push_back({s.suffix, s.minContentScale});
+    return o;
+}
+
+// The demo service next to the client, and the words the monkey types.
+constexpr const char* kDemoService = "legal-demo-service";
+const std::vector<std::string> kMonkeyWords = {"律师", "北京", "张", "王伟", "a", "test", "123", "13800138000",
+                                               "demo@example.com", "demo12345", "法院", "有限公司", "%", "'\"",
+                                               "😀", " ", "上海市第一中级人民法院"};
+
 // Start-up as in the product, up to the first drawn frame of the launch
 // cover; the figure is read by the start-up benchmark.
 [[noreturn]] void probeFirstFrame(int argc, char** argv, const Arguments& args) {
-    engine::RuntimeOptions probe;
-    probe.device = args.device;
+    engine::RuntimeOptions probe = clientOptions(args);
     probe.headless = true;
     probe.steppedClock = true;
     probe.memoryKeychain = true;
-    probe.background = config::background;
     engine::Runtime runtime(argc, argv, probe);
     App app(App::Options{args.origin.empty() ? config::defaultOrigin : args.origin, false});
     shell::registerShellScenes(app.services());
@@ -86,7 +105,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    if (!engine::deviceProfile(args.device)) {
+    if (!engine::deviceProfile(args.device, clientOptions(args).metrics)) {
         std::cerr << "unknown device " << args.device << "\n";
         usage();
         return 2;
@@ -102,16 +121,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         monkey.documentsDir = args.documents;
+        monkey.words = kMonkeyWords;
     }
     const bool flow = !args.flow.empty() || monkeyRun;
     if (args.probeFirstFrame) probeFirstFrame(argc, argv, args);
-    engine::RuntimeOptions options;
-    options.device = args.device;
+    engine::RuntimeOptions options = clientOptions(args);
     options.headless = flow;
     options.steppedClock = flow;
     options.fps = config::fps;
     options.documentsDir = args.documents;
-    options.background = config::background;
     options.memoryKeychain = flow;
     engine::Runtime runtime(argc, argv, options);
 
@@ -119,7 +137,7 @@ int main(int argc, char** argv) {
     std::string origin = args.origin;
     if (origin.empty() && flow) {
         std::string error;
-        origin = service.start({.requestLog = args.requestLog, .faults = monkeyRun && args.faults.empty() ? std::string(engine::defaultMonkeyFaults) : args.faults}, error);
+        origin = service.start({.program = kDemoService, .requestLog = args.requestLog, .faults = monkeyRun && args.faults.empty() ? std::string(engine::defaultMonkeyFaults) : args.faults}, error);
         if (origin.empty()) {
             std::cerr << "legal-client: " << error << "\n";
             return 2;

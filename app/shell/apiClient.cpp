@@ -101,14 +101,18 @@ void ApiClient::callApi(const std::string& api, const std::string& method, const
 
     if (env_.debugable) writeDebug(requestDebugText(request.url, method, params, request.headers));
 
-    engine::setActivityIndicator(indicator);
+    if (indicator) ++indicatorCalls_;
+    engine::setActivityIndicator(indicator, indicatorCalls_ > 0);
 
     const bool secretBody = service::issuesToken(request.url);
     std::weak_ptr<char> alive = alive_;
     engine::http().send(request, [this, alive, indicator, secretBody, callBack = std::move(callBack),
                                   errorHandler = std::move(errorHandler)](const engine::HttpResponse& response) {
         if (alive.expired()) return;
-        engine::setActivityIndicator(indicator);
+        // The indicator stays in sight for a second after the answer, but it
+        // takes touches only while a call it was shown for is still out.
+        if (indicator) --indicatorCalls_;
+        engine::setActivityIndicator(indicator, indicatorCalls_ > 0);
 
         const std::string* contentType = findHeader(response.headers, "Content-Type");
         const bool isJson = contentType && contentType->find("json") != std::string::npos;

@@ -70,6 +70,7 @@ private:
     const Environment& env_;
     Alerts& alerts_;
     int handlerFaults_ = 0;
+    int indicatorCalls_ = 0;  // calls out that showed the activity indicator
     NetworkErrorLatch networkLatch_;
     // Answers arriving after the client is gone find nothing to run on.
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

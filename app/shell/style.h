@@ -4,14 +4,17 @@
 #pragma once
 #include <engine/display.h>
 
+#include "config.h"
+
 namespace style {
 
 // ---- dimensions -----------------------------------------------------------
 inline constexpr double kTabBarHeight = 38.4;
 inline constexpr double kIconButton = 30;  // back, close and filter buttons are 30 x 30
-// The artwork size every background and onboarding picture is drawn for.
-inline constexpr double kArtWidth = 320;
-inline constexpr double kArtHeight = 480;
+// The artwork size every background and onboarding picture is drawn for:
+// the nominal content area.
+inline constexpr double kArtWidth = config::contentWidth;
+inline constexpr double kArtHeight = config::contentHeight;
 
 // ---- font sizes -----------------------------------------------------------
 inline constexpr double kSmallText = 12;    // hints, units, sub-lines of rows

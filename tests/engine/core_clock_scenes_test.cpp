@@ -1,11 +1,11 @@
-#include "core_fixture.h"
+#include "engine_fixture.h"
 
 #include <string>
 #include <vector>
 
 using namespace engine;
 
-TEST_F(Core, TimersFireOnAppTimeAndCancel) {
+TEST_F(EngineTest, TimersFireOnAppTimeAndCancel) {
     std::vector<std::string> fired;
     timer(3000, [&] { fired.push_back("cover"); });
     auto latch = timer(5000, [&] { fired.push_back("latch"); });
@@ -23,7 +23,7 @@ TEST_F(Core, TimersFireOnAppTimeAndCancel) {
     EXPECT_FALSE(animating());
 }
 
-TEST_F(Core, TweenEndsOnTargetOnceAndRemovalEndsItSilently) {
+TEST_F(EngineTest, TweenEndsOnTargetOnceAndRemovalEndsItSilently) {
     auto moving = Rect::make(nullptr, {.x = 0, .y = 0, .width = 10, .height = 10});
     auto removed = Rect::make(nullptr, {.x = 0, .y = 0, .width = 10, .height = 10});
     int completed = 0, removedCompleted = 0;
@@ -54,7 +54,7 @@ struct Recorder : Scene {
 };
 }  // namespace
 
-TEST_F(Core, ScenesRunTheLifecycleInOrderAndBuildOnce) {
+TEST_F(EngineTest, ScenesRunTheLifecycleInOrderAndBuildOnce) {
     std::vector<std::string> log;
     auto& m = scenes();
     m.add("a", [&] { return std::make_unique<Recorder>("a", log); });
@@ -76,7 +76,7 @@ TEST_F(Core, ScenesRunTheLifecycleInOrderAndBuildOnce) {
     EXPECT_EQ(m.currentName(), "a");
 }
 
-TEST_F(Core, ScreensTakeNoTouchesWhileTheyMoveAndOverlaysBlockBeneath) {
+TEST_F(EngineTest, ScreensTakeNoTouchesWhileTheyMoveAndOverlaysBlockBeneath) {
     std::vector<std::string> log;
     auto& m = scenes();
     int taps = 0;
@@ -111,7 +111,7 @@ TEST_F(Core, ScreensTakeNoTouchesWhileTheyMoveAndOverlaysBlockBeneath) {
     EXPECT_EQ(log.back(), "overlay.afterHide");
 }
 
-TEST_F(Core, ANewerAlertDismissesTheOlderWithoutItsCallback) {
+TEST_F(EngineTest, ANewerAlertDismissesTheOlderWithoutItsCallback) {
     std::vector<int> pressed;
     showAlert("错误", "first", {"确认"}, [&](int i) { pressed.push_back(100 + i); });
     showAlert("注意", "是否确定要关闭？", {"确认", "取消"}, [&](int i) { pressed.push_back(i); });

@@ -2,7 +2,7 @@
 // the middle of a slide, the manager ends with one screen at rest on display,
 // every lifecycle call paired, no blocker left up, and taps reaching the
 // screen again.
-#include "core_fixture.h"
+#include "engine_fixture.h"
 
 #include <map>
 #include <string>
@@ -26,10 +26,10 @@ struct Counted : Scene {
     std::map<std::string, int>& calls_;
 };
 
-class Transitions : public Core {
+class Transitions : public EngineTest {
 protected:
     void SetUp() override {
-        Core::SetUp();
+        EngineTest::SetUp();
         for (const char* n : {"a", "b", "c", "overlay"})
             scenes().add(n, [this] { return std::make_unique<Counted>(calls); });
     }

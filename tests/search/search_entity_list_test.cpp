@@ -105,7 +105,7 @@ TEST_F(ListTest, SortOptionsSendTheirIdsAndKeepTheFilters) {
         EXPECT_EQ(q["sidx"], c.sidx) << c.scene << c.option;
         EXPECT_EQ(q["page"], "1");
         EXPECT_EQ(q["location"], "4");
-        EXPECT_TRUE(testRuntime().dumpTree().dump().find(c.shown) != std::string::npos);
+        EXPECT_TRUE(engine::dumpTree().dump().find(c.shown) != std::string::npos);
         answerJson(searchPage(0));
         app->navigator().backTo();
         step(600);

@@ -191,6 +191,29 @@ TEST_F(AppTest, IndicatorStaysUpOneSecondAfterTheAnswer) {
     EXPECT_FALSE(engine::activityIndicatorShown());
 }
 
+TEST_F(AppTest, TheIndicatorHeldAfterTheAnswerLetsTapsThrough) {
+    app->api().callApi("/x", "GET", nullptr);
+    EXPECT_TRUE(engine::activityIndicatorBlocks()) << "blocks while the request is in flight";
+    http->answer(200, "{}", kJson);
+    EXPECT_TRUE(engine::activityIndicatorShown());
+    EXPECT_FALSE(engine::activityIndicatorBlocks()) << "its second in sight takes no taps";
+    step(1100);
+
+    // Two calls out: the first answer leaves the second's block in place.
+    // A call that shows no indicator never makes it block.
+    app->api().callApi("/a", "GET", nullptr);
+    app->api().callApi("/b", "GET", nullptr);
+    app->api().callApi("/quiet", "GET", nullptr, {}, {}, {.hideActivityIndicator = true});
+    http->answer(200, "{}", kJson);
+    EXPECT_TRUE(engine::activityIndicatorBlocks()) << "/b is still out";
+    http->answer(200, "{}", kJson);
+    EXPECT_FALSE(engine::activityIndicatorBlocks()) << "only the quiet call is out";
+    EXPECT_TRUE(engine::activityIndicatorShown());
+    http->answer(200, "{}", kJson);
+    EXPECT_FALSE(engine::activityIndicatorBlocks());
+    step(1100);
+}
+
 TEST_F(AppTest, DebugOutputMasksSecrets) {
     app->env().debugable = true;
     app->api().headersCookie = {{"JSESSIONID", "SESSIONSECRET"}};

@@ -4,6 +4,8 @@
 #include <engine/clock.h>
 
 #include "../support/app_fixture.h"
+
+#include <engine/automation/inspect.h>
 #include "scenes/scenes.h"
 
 namespace {
@@ -40,7 +42,7 @@ protected:
     }
     void tapLabel(const std::string& label) {
         double x = 0, y = 0;
-        ASSERT_TRUE(centreOf(testRuntime().dumpTree(), label, x, y)) << label;
+        ASSERT_TRUE(centreOf(engine::dumpTree(), label, x, y)) << label;
         testRuntime().touch(0, x, y);
         step(33);
         testRuntime().touch(2, x, y);

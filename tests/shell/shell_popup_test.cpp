@@ -2,6 +2,8 @@
 // fields taken down while it covers them.
 #include "../support/app_fixture.h"
 
+#include <engine/automation/inspect.h>
+
 using nlohmann::json;
 
 namespace {
@@ -15,7 +17,7 @@ void collect(const json& node, std::vector<json>& out) {
 // Visible objects of this kind showing this text (or label).
 std::vector<json> find(const std::string& kind, const std::string& text) {
     std::vector<json> all, hits;
-    collect(testRuntime().dumpTree(), all);
+    collect(engine::dumpTree(), all);
     for (const auto& n : all) {
         const bool shows = n.value("text", "") == text || n.value("label", "") == text;
         if (n.value("kind", "") == kind && shows && n.value("visible", false)) hits.push_back(n);

@@ -5,6 +5,7 @@
 // (SearchTest, for the directory search); answers by path and taps on drawn
 // objects (ScreenTest, for the profiles).
 #pragma once
+#include <engine/automation/inspect.h>
 #include <engine/clock.h>
 #include <engine/display.h>
 #include <engine/native.h>
@@ -190,7 +191,7 @@ protected:
             if (n.contains("children"))
                 for (const auto& c : n["children"]) walk(c, visible);
         };
-        const nlohmann::json tree = testRuntime().dumpTree();
+        const nlohmann::json tree = engine::dumpTree();
         if (tree.is_array()) for (const auto& n : tree) walk(n, true);
         else walk(tree, true);
         if (all.empty()) return false;

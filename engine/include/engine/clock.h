@@ -23,7 +23,7 @@ public:
     bool active() const;
     explicit TimerHandle(std::shared_ptr<struct TimerState> s) : state_(std::move(s)) {}
 private:
-    std::shared_ptr<struct TimerState> state_;
+    std::shared_ptr<struct TimerState> state_{};
 };
 
 // Runs `fn` after `ms` of app time; `iterations` > 1 repeats it (0: forever).
@@ -32,11 +32,11 @@ TimerHandle timer(double ms, std::function<void()> fn, int iterations = 1);
 enum class Easing { Linear, OutQuad, InOutQuad, OutExpo };
 
 struct TweenOptions {
-    std::optional<double> x, y, alpha, xScale, yScale, rotation;
+    std::optional<double> x{}, y{}, alpha{}, xScale{}, yScale{}, rotation{};
     double time = 500;  // ms; 0 applies the values at the next frame
     double delay = 0;
     Easing easing = Easing::OutQuad;
-    std::function<void()> onComplete;
+    std::function<void()> onComplete{};
 };
 
 class TweenHandle {
@@ -46,7 +46,7 @@ public:
     bool active() const;
     explicit TweenHandle(std::shared_ptr<struct TweenState> s) : state_(std::move(s)) {}
 private:
-    std::shared_ptr<struct TweenState> state_;
+    std::shared_ptr<struct TweenState> state_{};
 };
 
 // Moves `object` towards the given values. A removed object ends its tweens

@@ -105,7 +105,7 @@ public:
     explicit DisplayObject(std::unique_ptr<detail::ObjectImpl> impl);
 
 protected:
-    std::unique_ptr<detail::ObjectImpl> impl_;
+    std::unique_ptr<detail::ObjectImpl> impl_{};
     friend class Group;
 };
 
@@ -178,7 +178,7 @@ public:
 };
 
 struct LineOptions {
-    std::vector<Point> points;  // at least two, in the parent's coordinates
+    std::vector<Point> points{};  // at least two, in the parent's coordinates
     Color color = Color::gray(0);
     double width = 1;
 };
@@ -194,7 +194,7 @@ public:
 
 struct PolygonOptions {
     double x = 0, y = 0;          // where the centre of the vertices' bounding box goes
-    std::vector<Point> vertices;  // in the polygon's own coordinates
+    std::vector<Point> vertices{};  // in the polygon's own coordinates
     Color fill = Color::gray(1);
     Stroke stroke{};
 };
@@ -212,14 +212,14 @@ public:
 };
 
 struct ImageOptions {
-    std::string file;  // "assets/..." from the app's resources, or an absolute path
+    std::string file{};  // "assets/..." from the app's resources, or an absolute path
     double x = 0, y = 0;
     double width = 0, height = 0;  // 0: the image's natural size in units
 };
 
 // An image sheet: frames of equal size laid out row by row, numbered from 1.
 struct ImageSheet {
-    std::string file;
+    std::string file{};
     double frameWidth = 0, frameHeight = 0;
     int numFrames = 0;
 };
@@ -243,7 +243,7 @@ public:
 std::optional<Size> imageSize(const std::string& file);
 
 struct TextOptions {
-    std::string text;
+    std::string text{};
     double x = 0, y = 0;
     Font font{};
     double width = 0;  // 0: one line, as wide as the text; else wraps within width

@@ -14,19 +14,19 @@ namespace engine {
 struct FieldEvent {
     enum class Phase { Began, Editing, Ended, Submitted };
     Phase phase = Phase::Began;
-    std::string text;
+    std::string text{};
 };
 
 struct FieldOptions {
     double x = 0, y = 0, width = 100, height = 30;  // centre and size
     bool multiline = false;
-    std::string placeholder;
+    std::string placeholder{};
     std::string inputType = "default";  // "default", "number", "decimal", "phone", "url", "email"
     bool secure = false;
     std::string returnKey = "done";     // "done", "search", "send", "go", "next"
     double fontSize = 0;                // 0: the platform's default
     bool editable = true;
-    std::string text;
+    std::string text{};
 };
 
 // A native text field or box. It lives inside a group like any display
@@ -67,8 +67,12 @@ AlertInfo currentAlert();
 // Presses button `index` of the alert on display, as a user would.
 bool pressAlertButton(int index);
 
-void setActivityIndicator(bool on);
+// The activity indicator. Shown blocking, it takes every touch on the screen
+// (a request the user waits for is in flight); shown without blocking, it
+// only shows, and touches reach the screen beneath.
+void setActivityIndicator(bool on, bool blocksTouches = true);
 bool activityIndicatorShown();
+bool activityIndicatorBlocks();
 
 struct WebViewOptions {
     double x = 0, y = 0, width = 320, height = 480;  // centre and size
@@ -76,8 +80,8 @@ struct WebViewOptions {
 };
 
 struct WebRequestEvent {
-    std::string url;
-    std::string type;  // "link", "form", "history", "reload", "other"
+    std::string url{};
+    std::string type{};  // "link", "form", "history", "reload", "other"
 };
 
 // A web view. It reports every address it is about to load, and follows only

@@ -10,11 +10,37 @@
 
 namespace engine {
 
+// Who the app is, as the platform sees it. The engine names no app: each
+// field it leaves empty falls back on `name`.
+struct AppIdentity {
+    std::string name = "engine-app";  // the application's name (settings and data folders)
+    std::string credentialService{};    // the secure store's service name
+    std::string accessibleName{};       // the stage's name to screen readers
+    std::string windowTitle{};          // the simulator window's title, before " — PROFILE"
+    std::string tempPrefix{};           // the temporary folder's name before "-XXXXXX"
+};
+// The identity the runtime was given, with its fallbacks filled in.
+const AppIdentity& appIdentity();
+
+// The content area and the resolution variants of images, the one source for
+// both. The nominal area fits the screen whole; the actual one grows along the
+// screen's longer side. An image "x.png" has variants "x@2x.png" ... used from
+// the content scale each names.
+struct ImageSuffix {
+    std::string suffix{};
+    double minContentScale = 1;
+};
+struct ContentMetrics {
+    double width = 320, height = 480;
+    std::vector<ImageSuffix> imageSuffixes{{"@2x", 2}, {"@3x", 3}};
+};
+const ContentMetrics& contentMetrics();
+
 struct DeviceInfo {
-    std::string profile;        // "iphone6", ...
-    std::string platformName;   // "iPhone OS", "Android"
-    std::string platformVersion;
-    std::string model;          // "iPhone", "iPad", "Nexus 5"
+    std::string profile{};        // "iphone6", ...
+    std::string platformName{};   // "iPhone OS", "Android"
+    std::string platformVersion{};
+    std::string model{};          // "iPhone", "iPad", "Nexus 5"
     int pixelWidth = 640, pixelHeight = 960;
     double contentWidth = 320, contentHeight = 480;
     double contentScale = 2;    // pixels per content unit
@@ -22,7 +48,7 @@ struct DeviceInfo {
 };
 const DeviceInfo& device();
 // Known profiles: iphone4s-ios8, iphone6, iphone6plus, ipad, android.
-std::optional<DeviceInfo> deviceProfile(const std::string& name);
+std::optional<DeviceInfo> deviceProfile(const std::string& name, const ContentMetrics& metrics = contentMetrics());
 std::vector<std::string> deviceProfiles();
 void setStatusBarHidden(bool hidden);
 bool statusBarHidden();
@@ -52,26 +78,27 @@ void setSecureStore(std::unique_ptr<SecureStore> store);
 std::unique_ptr<SecureStore> makeMemoryStore();
 // The platform keychain. When no keychain is reachable it keeps the values in
 // memory for the rest of the run and never writes them anywhere.
-std::unique_ptr<SecureStore> makeKeychainStore();
+// `service` names the entries' service; empty: the app's credential service.
+std::unique_ptr<SecureStore> makeKeychainStore(const std::string& service = {});
 
 struct HttpRequest {
     std::string method = "GET";
-    std::string url;
-    std::map<std::string, std::string> headers;
-    std::string body;
-    double timeoutSeconds = 7;
+    std::string url{};
+    std::map<std::string, std::string> headers{};
+    std::string body{};
+    double timeoutSeconds = 7;  // a deadline for the whole exchange from the send, not for silence
     bool followRedirects = true;
-    std::string responseFile;  // save the body into this file (2xx answers only)
+    std::string responseFile{};  // save the body into this file (2xx answers only)
 };
 
 struct HttpResponse {
     bool isError = false;          // transport failure: no status
-    std::string errorMessage;
+    std::string errorMessage{};
     int status = 0;
     // Header names as received; repeated headers joined with "\n".
-    std::map<std::string, std::string> headers;
-    std::string body;
-    std::string responseFile;  // the file written, when one was asked for and written
+    std::map<std::string, std::string> headers{};
+    std::string body{};
+    std::string responseFile{};  // the file written, when one was asked for and written
 };
 
 // The transport behind every request; tests install a scripted one.

@@ -2,6 +2,7 @@
 // surface), the frame clock and the services. One per process.
 #pragma once
 #include <engine/display.h>
+#include <engine/platform.h>
 #include <engine/types.h>
 
 #include <functional>
@@ -17,13 +18,15 @@ struct RuntimeOptions {
     bool headless = false;       // no window: tests and flows
     bool steppedClock = false;   // the clock moves only through step()
     int fps = 30;
-    std::string documentsDir;    // empty: the platform's documents folder
-    std::string tempDir;         // empty: a fresh temporary folder
-    std::string resourceDir;     // empty: the folder of the executable
+    std::string documentsDir{};    // empty: the platform's documents folder
+    std::string tempDir{};         // empty: a fresh temporary folder
+    std::string resourceDir{};     // empty: the folder of the executable
     std::string fontFamily = "Noto Sans CJK SC";
     Color background = Color::rgb(236, 240, 245);
     bool memoryKeychain = false;  // tests: a memory store instead of the keychain
     double windowScale = 0;      // simulator window pixels per unit; 0: fit the desktop
+    AppIdentity identity{};        // names the platform and people see
+    ContentMetrics metrics{};      // the content area and image variants
 };
 
 class Runtime {
@@ -44,9 +47,6 @@ public:
     long framesDrawn() const;
     // Draws a frame now (offscreen) and answers its duration in ms.
     double drawFrame();
-
-    bool screenshot(const std::string& file) const;
-    nlohmann::json dumpTree() const;
 
     // Input as a person gives it, in content coordinates.
     void touch(int phase /*0 began,1 moved,2 ended*/, double x, double y);
@@ -73,7 +73,7 @@ public:
     Impl& impl() const { return *impl_; }
 
 private:
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_{};
 };
 
 // Runs `fn` once, after the current event (never inside the caller).

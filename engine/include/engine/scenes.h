@@ -29,17 +29,17 @@ public:
 
 private:
     friend class SceneManager;
-    GroupPtr view_;
-    std::string name_;
+    GroupPtr view_{};
+    std::string name_{};
 };
 
 // Effects: "fade", "crossFade", "slideLeft", "slideRight", "slideUp",
 // "slideDown", "fromRight", "fromLeft", "fromTop", "fromBottom"; anything else
 // (or time 0) switches at once.
 struct SceneOptions {
-    std::string effect;
+    std::string effect{};
     double time = 500;
-    Params params;
+    Params params{};
     bool isModal = false;  // overlays: the screen beneath takes no touches
 };
 
@@ -67,7 +67,7 @@ public:
     struct Impl;
     explicit SceneManager(Impl* impl) : impl_(impl) {}
 private:
-    Impl* impl_;
+    Impl* impl_{};
 };
 
 SceneManager& scenes();

@@ -13,7 +13,7 @@ namespace engine {
 
 struct Table {
     nlohmann::json values = nlohmann::json::object();
-    std::map<std::string, std::any> refs;
+    std::map<std::string, std::any> refs{};
 
     bool has(const std::string& key) const { return values.contains(key) || refs.count(key) > 0; }
     // A flag is set only when it holds the JSON value true.

@@ -1,5 +1,5 @@
 // Small value types shared by the whole engine API. Content units throughout:
-// the logical screen is 320 units wide; y grows downwards.
+// the logical screen is device().contentWidth units wide (the client's ContentMetrics); y grows downwards.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -42,7 +42,7 @@ struct Bounds {
 struct Font {
     double size = 14;
     bool bold = false;
-    std::string family;  // empty: the app's default family
+    std::string family{};  // empty: the app's default family
     static Font regular(double size) { return Font{size, false, {}}; }
     static Font boldFont(double size) { return Font{size, true, {}}; }
 };

@@ -13,16 +13,16 @@ namespace engine {
 
 struct ButtonOptions {
     double x = 0, y = 0, width = 0, height = 0;  // centre and size
-    std::string label;
+    std::string label{};
     Font font = Font::regular(16);
     Color labelColor = Color::gray(0), labelOverColor = Color::gray(0);
     Color fill = Color{0, 0, 0, 0}, overFill = Color{0, 0, 0, 0};
     double cornerRadius = 0;
     Stroke stroke{};
-    std::string defaultFile, overFile;  // image button when set
-    std::string accessibleLabel;        // defaults to `label`
-    std::function<void()> onPress;
-    std::function<void()> onRelease;  // a release inside the button
+    std::string defaultFile{}, overFile{};  // image button when set
+    std::string accessibleLabel{};        // defaults to `label`
+    std::function<void()> onPress{};
+    std::function<void()> onRelease{};  // a release inside the button
 };
 
 class Button : public Group {
@@ -35,25 +35,25 @@ public:
     std::string kind() const override { return "button"; }
     struct State;
     using Group::Group;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_{};
 };
 
 struct TabButton {
-    std::string id, label;
-    std::string defaultFile, overFile;
+    std::string id{}, label{};
+    std::string defaultFile{}, overFile{};
     double width = 18, height = 18;
     double size = 9;
     Color labelColor = Color::gray(0.5), labelOverColor = Color::rgb(20, 40, 80);
     bool selected = false;
-    std::function<void()> onPress;
+    std::function<void()> onPress{};
 };
 
 struct TabBarOptions {
     double left = 0, top = 0, width = 320, height = 38.4;
-    ImageSheet sheet;       // background pieces come from its frames
+    ImageSheet sheet{};       // background pieces come from its frames
     int backgroundFrame = 6, leftFrame = 6, middleFrame = 6, rightFrame = 6;
     double pieceWidth = 6;  // selected-tab background pieces
-    std::vector<TabButton> buttons;
+    std::vector<TabButton> buttons{};
 };
 
 class TabBar : public Group {
@@ -65,7 +65,7 @@ public:
     std::string kind() const override { return "tabbar"; }
     struct State;
     using Group::Group;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_{};
 };
 
 struct TableRow {
@@ -73,7 +73,7 @@ struct TableRow {
     Color rowColor = Color::gray(1), rowOverColor = Color::gray(0.93);
     Color lineColor = Color::gray(0.88);
     bool lineVisible = true;
-    std::any params;
+    std::any params{};
 };
 
 struct RowRenderEvent {
@@ -93,7 +93,26 @@ struct RowTouchEvent {
 struct ScrollEvent {
     enum class Phase { Began, Moved, Ended, LimitReached };
     Phase phase = Phase::Began;
-    std::string direction;  // with LimitReached: "up" (end of content) or "down" (its top)
+    std::string direction{};  // with LimitReached: "up" (end of content) or "down" (its top)
+};
+
+// A row's colours and its bottom line.
+struct TableRowStyle {
+    Color rowColor = Color::gray(1), rowOverColor = Color::gray(0.93);
+    Color lineColor = Color::gray(0.88);
+    bool lineVisible = true;
+};
+
+// Where a table's rows come from: how many, how tall, how each is drawn.
+// The table asks for a row's drawing when the row comes into view, into a row
+// group taken from its pool (origin at the row's top-left; the group holds
+// only the row's background then); a row leaving the view gives the group back.
+struct TableDataSource {
+    std::function<int()> rowCount{};
+    std::function<double(int index)> rowHeight{};
+    std::function<void(const RowRenderEvent&)> renderRow{};
+    std::function<TableRowStyle(int index)> rowStyle{};          // empty: TableRowStyle{}
+    std::function<const std::any*(int index)> rowParams{};       // handed to renders and touches
 };
 
 struct TableViewOptions {
@@ -102,13 +121,16 @@ struct TableViewOptions {
     bool hideBackground = false;
     bool noLines = false;
     bool isBounceEnabled = true;
-    std::function<void(const RowRenderEvent&)> onRowRender;
-    std::function<void(const RowTouchEvent&)> onRowTouch;
-    std::function<void(const ScrollEvent&)> listener;
+    std::function<void(const RowRenderEvent&)> onRowRender{};  // rows added with insertRow
+    std::function<void(const RowTouchEvent&)> onRowTouch{};
+    std::function<void(const ScrollEvent&)> listener{};
+    TableDataSource source{};  // when it has a rowCount, rows come from it (not insertRow)
 };
 
-// Rows are drawn only while in view (plus a small margin); their groups are
-// dropped again when they leave it, so memory follows the view, not the list.
+// Rows are drawn only while in view (plus a small margin); a row leaving the
+// view hands its group back to a pool that the next row coming into view
+// takes from, so memory and work follow the view, not the list. Rows come
+// from a data source, or from the table's own row list (insertRow).
 class TableView : public Group {
 public:
     static std::shared_ptr<TableView> make(Group* parent, TableViewOptions o);
@@ -122,11 +144,15 @@ public:
     double contentOffset() const;  // 0 at the top, negative when scrolled down
     double contentHeight() const;
     int drawnRows() const;
+    int rowGroupsBuilt() const;  // row groups made so far: those in view and the pool's
+    // Rows from `source` from now on (the row list is emptied); scrolled to the top.
+    void setDataSource(TableDataSource source);
+    // Reads the rows again (count and heights) and redraws those in view.
     void reloadData();
     std::string kind() const override { return "tableview"; }
     struct State;
     using Group::Group;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_{};
 };
 
 struct ScrollViewOptions {
@@ -135,7 +161,7 @@ struct ScrollViewOptions {
     bool isBounceEnabled = true;
     bool hideBackground = true;
     Color background = Color::gray(1);
-    std::function<void(const ScrollEvent&)> listener;
+    std::function<void(const ScrollEvent&)> listener{};
 };
 
 class ScrollView : public Group {
@@ -152,15 +178,15 @@ public:
     std::string kind() const override { return "scrollview"; }
     struct State;
     using Group::Group;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_{};
 };
 
 struct SwitchOptions {
     double x = 0, y = 0, width = 20, height = 20;
     bool on = false;
-    std::string onFile, offFile;  // checkbox images; drawn boxes when empty
-    std::string accessibleLabel;
-    std::function<void(bool)> onPress;
+    std::string onFile{}, offFile{};  // checkbox images; drawn boxes when empty
+    std::string accessibleLabel{};
+    std::function<void(bool)> onPress{};
 };
 
 class Switch : public Group {
@@ -171,7 +197,7 @@ public:
     std::string kind() const override { return "switch"; }
     struct State;
     using Group::Group;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_{};
 };
 
 }  // namespace engine

@@ -1,0 +1,642 @@
+// The flow runner: reads commands one a line and drives the runtime as a
+// person would. Each command either holds or fails with what was expected and
+// what was found; a failing script saves a screenshot beside itself.
+#include "core/clock_impl.h"
+#include "automation/flow_driver.h"
+#include "core/internal.h"
+#include "core/object_impl.h"
+#include "core/runtime_impl.h"
+
+#include <engine/automation/flow.h>
+#include <engine/automation/inspect.h>
+#include <engine/native.h>
+#include <engine/platform.h>
+#include <engine/runtime.h>
+#include <engine/scenes.h>
+#include <engine/widgets.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+// Splits a command line into words; double-quoted texts are one word.
+std::vector<std::string> words(const std::string& line, std::string& error) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        if (line[i] == '"') {
+            std::string w;
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                w += line[i++];
+            }
+            if (i >= line.size()) { error = "unclosed quote"; return {}; }
+            ++i;
+            out.push_back("\x01" + w);  // marks a quoted word
+        } else {
+            size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+            out.push_back(line.substr(i, j - i));
+            i = j;
+        }
+    }
+    return out;
+}
+
+bool isQuoted(const std::string& w) { return !w.empty() && w[0] == '\x01'; }
+std::string unq(const std::string& w) { return isQuoted(w) ? w.substr(1) : w; }
+
+// Whether an object shows on screen: visible up its chain, not transparent,
+// inside the screen and inside every clipping parent.
+bool onScreen(const ObjectPtr& o) {
+    if (!o || o->removed()) return false;
+    double alpha = 1;
+    for (const DisplayObject* p = o.get(); p; p = p->parent()) {
+        auto& pi = p->impl();
+        if (!pi.visible || pi.removed) return false;
+        alpha *= pi.alpha;
+    }
+    if (alpha < 0.02) return false;
+    Bounds b = o->contentBounds();
+    const auto& d = device();
+    const double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+    if (cx < 0 || cy < 0 || cx > d.contentWidth || cy > d.contentHeight) return false;
+    for (const Group* p = o->parent(); p; p = p->parent()) {
+        if (!p->clips()) continue;
+        Bounds c = p->contentBounds();
+        auto& pi = p->impl();
+        QPointF centre = pi.item->sceneTransform().map(QPointF(0, 0));
+        Bounds clip{centre.x() - pi.clipW / 2, centre.y() - pi.clipH / 2, centre.x() + pi.clipW / 2,
+                    centre.y() + pi.clipH / 2};
+        (void)c;
+        if (cx < clip.xMin || cx > clip.xMax || cy < clip.yMin || cy > clip.yMax) return false;
+    }
+    return true;
+}
+
+// Every object in drawing order (bottom first): the stage, then the system layer.
+void walk(const ObjectPtr& o, const std::function<void(const ObjectPtr&)>& fn) {
+    fn(o);
+    if (o->impl().isGroup)
+        for (auto& c : o->impl().children) walk(c, fn);
+}
+void walkAll(const std::function<void(const ObjectPtr&)>& fn) {
+    walk(rt().stage, fn);
+    walk(rt().system, fn);
+}
+
+std::string shownText(const ObjectPtr& o) {
+    if (auto* f = dynamic_cast<TextField*>(o.get())) return f->text();
+    return o->impl().textContent();
+}
+
+// Whether an object shows a text as `expect text` finds it: its text holds
+// the part, or its label is the whole of it.
+bool holdsText(const ObjectPtr& o, const std::string& part) {
+    if (part.empty()) return false;
+    const std::string t = shownText(o);
+    return (!t.empty() && t.find(part) != std::string::npos) || o->impl().label == part;
+}
+
+// The topmost object on screen that holds the text, in the sense of holdsText.
+ObjectPtr topmostHolding(const std::string& part) {
+    ObjectPtr found;
+    walkAll([&](const ObjectPtr& o) {
+        if (holdsText(o, part) && onScreen(o)) found = o;
+    });
+    return found;
+}
+
+// What takes a touch at a point before anything of the app can: the
+// activity indicator while it blocks, an alert's dimmed screen, a modal
+// overlay's blocker. Empty when the touch reaches the app.
+std::string blockerAt(double x, double y) {
+    // A blocker takes both the touch and the tap; anything of the app above
+    // it that listens to either gets the touch first.
+    auto touches = objectsAt(x, y, false), taps = objectsAt(x, y, true);
+    if (touches.empty() || taps.empty() || touches.front() != taps.front()) return {};
+    const std::string name = taps.front()->impl().name;
+    if (name == "activityIndicatorBlocker") return "the activity indicator blocks touches";
+    if (name == "alertBlocker") return "an alert covers the screen";
+    if (name == "modalBlocker") return "a modal overlay's blocker covers the point";
+    return {};
+}
+
+// Whether a table view on screen has rows not drawn yet, whose texts no
+// object holds until they scroll into view.
+bool undrawnRowsOnScreen() {
+    bool found = false;
+    walkAll([&](const ObjectPtr& o) {
+        if (auto* t = dynamic_cast<TableView*>(o.get()); t && onScreen(o) && t->drawnRows() < t->numRows()) found = true;
+    });
+    return found;
+}
+
+ObjectPtr topmostShowing(const std::string& text, bool allowHidden = false) {
+    ObjectPtr found;
+    walkAll([&](const ObjectPtr& o) {
+        if ((shownText(o) == text || o->impl().label == text) && (allowHidden || onScreen(o))) found = o;
+    });
+    return found;
+}
+
+bool anyTextContains(const std::string& part) {
+    bool found = false;
+    walkAll([&](const ObjectPtr& o) {
+        if (found) return;
+        const std::string t = shownText(o);
+        if (!t.empty() && t.find(part) != std::string::npos && onScreen(o)) found = true;
+    });
+    // The text of loaded web pages shows too.
+    if (!found)
+        for (auto& w : rt().webViews)
+            if (auto v = w.lock())
+                if (!v->removed() && v->impl().effectivelyVisible() && v->pageText().find(part) != std::string::npos)
+                    found = true;
+    if (!found && alertShowing()) {
+        auto a = currentAlert();
+        found = a.title.find(part) != std::string::npos || a.message.find(part) != std::string::npos;
+    }
+    return found;
+}
+
+std::vector<std::string> visibleTexts() {
+    std::vector<std::string> out;
+    walkAll([&](const ObjectPtr& o) {
+        const std::string t = shownText(o);
+        if (!t.empty() && onScreen(o)) out.push_back(t);
+    });
+    return out;
+}
+
+std::string summary(const std::vector<std::string>& texts) {
+    std::string s;
+    for (size_t i = 0; i < texts.size() && s.size() < 600; ++i) s += (i ? " | " : "") + texts[i];
+    return s;
+}
+
+// Whether anything is still moving or loading: requests, tweens, screen
+// changes, glides, web pages, or the activity indicator, which takes every touch.
+bool busyNow(const Runtime& r) {
+    return http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() || r.scrolling() ||
+           webLoading() || activityIndicatorShown();
+}
+
+ScreenTarget targetOf(const ObjectPtr& o) {
+    Bounds b = o->contentBounds();
+    std::string text = shownText(o);
+    if (text.empty()) text = o->impl().label;
+    return {b.xMin, b.yMin, b.width(), b.height(), text};
+}
+
+}  // namespace
+
+namespace detail {
+
+class FlowRunner {
+public:
+    FlowRunner(Runtime& r, const FlowOptions& o, std::function<void(bool)> launch)
+        : rt_(r), options_(o), launch_(std::move(launch)) {}
+    ~FlowRunner();
+
+    // Answers an empty text when the command held, else why it did not.
+    std::string run(const std::string& line) {
+        reply_.clear();
+        std::string err;
+        auto w = words(line, err);
+        if (!err.empty()) return err;
+        if (w.empty()) return {};
+        const std::string cmd = w[0];
+        auto arg = [&](size_t i) { return i < w.size() ? unq(w[i]) : std::string(); };
+        auto num = [&](size_t i, double& out) {
+            try { out = std::stod(arg(i)); return true; } catch (...) { return false; }
+        };
+        if (cmd == "device") {
+            if (launched_) return "device must come before launch";
+            if (!rt_.setDevice(arg(1))) return "unknown device " + arg(1);
+            return {};
+        }
+        if (cmd == "launch") return launch(arg(1) == "keep");
+        if (!launched_) return "the app is not launched yet (use launch)";
+        if (cmd == "wait") {
+            double ms;
+            if (!num(1, ms)) return "wait needs milliseconds";
+            rt_.step(ms);
+            return {};
+        }
+        if (cmd == "settle") return settle();
+        if (cmd == "tap") {
+            if (w.size() >= 3 && !isQuoted(w[1]) && w[1] == "image") return tapImage(arg(2));
+            if (w.size() >= 3 && !isQuoted(w[1])) {
+                double x, y;
+                if (!num(1, x) || !num(2, y)) return "tap needs a text or two numbers";
+                return tapAt(x, y);
+            }
+            return tapText(arg(1));
+        }
+        if (cmd == "drag") {
+            double x1, y1, x2, y2;
+            if (!num(1, x1) || !num(2, y1) || !num(3, x2) || !num(4, y2)) return "drag needs four numbers";
+            drag(x1, y1, x2, y2);
+            return {};
+        }
+        if (cmd == "reveal") return reveal(arg(1));
+        if (cmd == "input") {
+            auto f = field(arg(1));
+            if (!f) return "no text field with placeholder \"" + arg(1) + "\"";
+            rt_.typeInto(*f, arg(2));
+            rt_.step(1000.0 / 30);
+            return {};
+        }
+        if (cmd == "submit") {
+            auto f = field(arg(1));
+            if (!f) return "no text field with placeholder \"" + arg(1) + "\"";
+            rt_.submit(*f);
+            rt_.step(1000.0 / 30);
+            return {};
+        }
+        if (cmd == "key") {
+            rt_.key(arg(1), "down");
+            rt_.key(arg(1), "up");
+            rt_.step(1000.0 / 30);
+            return {};
+        }
+        if (cmd == "alert") return pressAlert(arg(1));
+        if (cmd == "expect") return expect(w);
+        if (cmd == "screenshot") {
+            const std::string path = resolve(arg(1));
+            QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+            return engine::screenshot(path) ? std::string() : "cannot write " + path;
+        }
+        if (cmd == "dump") {
+            const std::string tree = engine::dumpTree().dump();
+            if (arg(1) == "-") {
+                // Step by step the tree is the answer line itself; from a file it goes to standard output.
+                if (options_.file == "-") reply_ = tree;
+                else std::cout << tree << std::endl;
+                return {};
+            }
+            const std::string path = resolve(arg(1));
+            QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+            std::ofstream out(path);
+            out << engine::dumpTree().dump(1);
+            return out ? std::string() : "cannot write " + path;
+        }
+        return "unknown command " + cmd;
+    }
+
+    std::vector<ScreenTarget> tappables() const {
+        std::vector<ScreenTarget> out;
+        walkAll([&](const ObjectPtr& o) {
+            if (o->tappable() && onScreen(o)) out.push_back(targetOf(o));
+        });
+        return out;
+    }
+
+    std::vector<ScreenTarget> scrollers() const {
+        std::vector<ScreenTarget> out;
+        walkAll([&](const ObjectPtr& o) {
+            if (o->impl().scrollContainer && onScreen(o)) out.push_back(targetOf(o));
+        });
+        return out;
+    }
+
+    bool busy() const { return busyNow(rt_); }
+
+    std::vector<std::string> fieldsOnScreen() const {
+        std::vector<std::string> out;
+        for (auto& f : rt_.fields())
+            if (!f->placeholder().empty() && onScreen(f)) out.push_back(f->placeholder());
+        return out;
+    }
+
+    std::vector<ScreenTarget> tabButtons(int& selected) const {
+        std::vector<ScreenTarget> out;
+        selected = -1;
+        walkAll([&](const ObjectPtr& o) {
+            auto* bar = dynamic_cast<TabBar*>(o.get());
+            if (!bar || !out.empty() || !onScreen(o)) return;
+            selected = bar->selected();
+            walk(o, [&](const ObjectPtr& c) {
+                // The buttons, not the bar's own background that swallows touches between them.
+                if (c != o && c->tappable() && !c->impl().label.empty() && onScreen(c)) out.push_back(targetOf(c));
+            });
+        });
+        std::sort(out.begin(), out.end(), [](const ScreenTarget& a, const ScreenTarget& b) { return a.x < b.x; });
+        return out;
+    }
+
+    // What a command that held answers instead of "ok" step by step (dump -).
+    const std::string& reply() const { return reply_; }
+
+    std::string resolve(const std::string& p) const {
+        if (p.empty() || p[0] == '/' || options_.file == "-") return p;
+        return QFileInfo(QString::fromStdString(options_.file)).absolutePath().toStdString() + "/" + p;
+    }
+
+private:
+    std::string launch(bool keep) {
+        rt_.reset();
+        if (!keep) {
+            // A fresh folder of the runner's own, inside the given one when
+            // there is one: nothing else in it is touched. The folder of the
+            // launch before goes (the runner made it); with --documents the
+            // last one stays for a look after the run.
+            if (docs_) keepOnFatalSignal(docs_->path().toStdString());
+            docs_.reset();
+            if (!options_.documentsDir.empty()) {
+                const QString given = QString::fromStdString(options_.documentsDir);
+                QDir().mkpath(given);
+                docs_ = std::make_unique<QTemporaryDir>(QDir(given).absoluteFilePath("flow-XXXXXX"));
+            } else {
+                docs_ = std::make_unique<QTemporaryDir>();
+            }
+            if (!docs_->isValid()) return "cannot make a documents folder in " + options_.documentsDir;
+            removeOnFatalSignal(docs_->path().toStdString());
+            rt_.setDocumentsDir(docs_->path().toStdString());
+            setSecureStore(makeMemoryStore());
+        }
+        launch_(keep);
+        launched_ = true;
+        rt_.step(1000.0 / 30);
+        return {};
+    }
+
+    std::string settle() {
+        QElapsedTimer real;
+        real.start();
+        double waited = 0;
+        int quiet = 0;
+        while (waited < 60000 && real.elapsed() < 60000) {
+            quiet = busyNow(rt_) ? 0 : quiet + 1;
+            if (quiet >= 3) return {};
+            if (http().inFlight() > 0 || webLoading()) rt_.processEvents(5);
+            rt_.step(1000.0 / 30);
+            waited += 1000.0 / 30;
+        }
+        return "still busy after " + std::to_string(int(waited / 1000)) + " s of app time and " +
+               std::to_string(real.elapsed() / 1000) + " s of real time (requests in flight: " +
+               std::to_string(http().inFlight()) + (activityIndicatorShown() ? ", the activity indicator up" : "") +
+               (scenes().transitioning() ? ", a screen change running" : "") +
+               (!clock().tweens.empty() ? ", " + std::to_string(clock().tweens.size()) + " tweens running" : "") +
+               (rt_.scrolling() ? ", a scroll gliding" : "") + (webLoading() ? ", a page loading" : "") + ")";
+    }
+
+    std::string tapAt(double x, double y) {
+        if (auto why = blockerAt(x, y); !why.empty())
+            return "tap at " + std::to_string(int(std::lround(x))) + " " + std::to_string(int(std::lround(y))) + ": " + why;
+        rt_.touch(0, x, y);
+        rt_.step(1000.0 / 30);
+        rt_.touch(2, x, y);
+        rt_.step(1000.0 / 30);
+        return {};
+    }
+
+    std::string tapText(const std::string& text) {
+        auto o = topmostShowing(text);
+        if (!o) return "no visible \"" + text + "\"; visible: " + summary(visibleTexts());
+        // A native field is focused by a tap.
+        if (auto f = std::dynamic_pointer_cast<TextField>(o)) {
+            f->focus();
+            rt_.step(1000.0 / 30);
+            return {};
+        }
+        Bounds b = o->contentBounds();
+        return tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    }
+
+    std::string tapImage(const std::string& file) {
+        ObjectPtr found;
+        walkAll([&](const ObjectPtr& o) {
+            if (o->impl().imageFile() == file && onScreen(o)) found = o;
+        });
+        if (!found) return "no visible image " + file;
+        Bounds b = found->contentBounds();
+        return tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    }
+
+    void drag(double x1, double y1, double x2, double y2, bool stopBeforeRelease = false) {
+        // A finger moving over about 200 ms, in frame-sized steps.
+        const int steps = 8;
+        rt_.touch(0, x1, y1);
+        rt_.step(1000.0 / 30);
+        for (int i = 1; i <= steps; ++i) {
+            rt_.touch(1, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+            rt_.step(25);
+        }
+        // Resting before the release leaves no glide: the view moves by the drag alone.
+        for (int i = 0; stopBeforeRelease && i < 4; ++i) {
+            rt_.touch(1, x2, y2);
+            rt_.step(1000.0 / 30);
+        }
+        rt_.touch(2, x2, y2);
+        rt_.step(1000.0 / 30);
+    }
+
+    std::string reveal(const std::string& text) {
+        const auto& d = device();
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            // In view: wholly inside the scrolling view that holds it (or, outside
+            // one, clear of the tab bar's strip at the bottom of the screen).
+            if (auto shown = topmostHolding(text)) {
+                Bounds b = shown->contentBounds();
+                double top = 0, limit = d.contentHeight - 40;
+                for (Group* p = shown->parent(); p; p = p->parent())
+                    if (p->impl().scrollContainer) {
+                        Bounds c = p->contentBounds();
+                        top = c.yMin;
+                        limit = std::min(c.yMax, d.contentHeight);
+                        break;
+                    }
+                if (b.yMax <= limit + 0.5 && b.yMin >= top - 0.5) return {};
+            }
+            // Off-screen in a shown screen first: a hidden screen may hold the same text.
+            ObjectPtr any;
+            walkAll([&](const ObjectPtr& o) {
+                if (holdsText(o, text) && o->impl().effectivelyVisible()) any = o;
+            });
+            if (!any)
+                walkAll([&](const ObjectPtr& o) {
+                    if (holdsText(o, text)) any = o;
+                });
+            // No object holds it and no table has rows still to draw: dragging cannot bring it.
+            if (!any && !undrawnRowsOnScreen()) return "no object shows a text containing \"" + text + "\"";
+            // Find the scrolling view to drag: the one holding the text, or the
+            // largest one on screen.
+            ObjectPtr container;
+            if (any)
+                for (Group* p = any->parent(); p; p = p->parent())
+                    if (p->impl().scrollContainer) { container = p->shared_from_this(); break; }
+            if (!container) {
+                double best = 0;
+                walkAll([&](const ObjectPtr& o) {
+                    if (!o->impl().scrollContainer || !onScreen(o)) return;
+                    Bounds b = o->contentBounds();
+                    if (b.width() * b.height() > best) { best = b.width() * b.height(); container = o; }
+                });
+            }
+            if (!container) return "no scrolling view holds \"" + text + "\"";
+            Bounds c = container->contentBounds();
+            const double cx = (c.xMin + c.xMax) / 2;
+            bool up = true;
+            if (any) {
+                Bounds b = any->contentBounds();
+                up = b.yMin > c.yMin;  // below the top: scroll the content up
+            }
+            const double a = c.yMin + c.height() * 0.7, z = c.yMin + c.height() * 0.3;
+            if (up) drag(cx, a, cx, z, true); else drag(cx, z, cx, a, true);
+            settle();
+        }
+        return "\"" + text + "\" did not come into view";
+    }
+
+    std::shared_ptr<TextField> field(const std::string& placeholder) {
+        for (auto& f : rt_.fields())
+            if (f->placeholder() == placeholder) return f;
+        return nullptr;
+    }
+
+    std::string pressAlert(const std::string& button) {
+        if (!alertShowing()) {
+            // The popup overlay of older systems is drawn like any screen.
+            auto o = topmostShowing(button);
+            if (!o) return "no alert or popup with \"" + button + "\"";
+            return tapText(button);
+        }
+        auto a = currentAlert();
+        for (size_t i = 0; i < a.buttons.size(); ++i)
+            if (a.buttons[i] == button) {
+                pressAlertButton(int(i));
+                rt_.step(1000.0 / 30);
+                return {};
+            }
+        return "the alert has no button \"" + button + "\"";
+    }
+
+    std::string expect(const std::vector<std::string>& w) {
+        auto arg = [&](size_t i) { return i < w.size() ? unq(w[i]) : std::string(); };
+        const std::string what = arg(1);
+        if (what == "scene") {
+            const std::string cur = scenes().currentName();
+            const std::string ov = scenes().overlayName();
+            if (cur == arg(2) || (!ov.empty() && ov == arg(2))) return {};
+            return "expected scene " + arg(2) + ", found " + (cur.empty() ? "(none)" : cur) +
+                   (ov.empty() ? "" : " with overlay " + ov);
+        }
+        if (what == "text") {
+            if (anyTextContains(arg(2))) return {};
+            return "expected a text containing \"" + arg(2) + "\"; visible: " + summary(visibleTexts());
+        }
+        if (what == "no-text") {
+            if (!anyTextContains(arg(2))) return {};
+            return "expected no text containing \"" + arg(2) + "\"";
+        }
+        if (what == "alert") {
+            if (alertShowing()) {
+                auto a = currentAlert();
+                if (a.title == arg(2) && (w.size() < 4 || a.message == arg(3))) return {};
+                return "expected alert \"" + arg(2) + "\" \"" + arg(3) + "\", found \"" + a.title + "\" \"" + a.message + "\"";
+            }
+            // The popup overlay.
+            if (topmostShowing(arg(2)) && (w.size() < 4 || topmostShowing(arg(3)))) return {};
+            return "expected alert \"" + arg(2) + "\" \"" + arg(3) + "\", found none";
+        }
+        return "unknown expectation " + what;
+    }
+
+    Runtime& rt_;
+    FlowOptions options_{};
+    std::function<void(bool)> launch_{};
+    bool launched_ = false;
+    std::unique_ptr<QTemporaryDir> docs_{};
+    std::string reply_{};
+};
+
+FlowRunner::~FlowRunner() {
+    if (!docs_) return;
+    keepOnFatalSignal(docs_->path().toStdString());
+    if (!options_.documentsDir.empty()) docs_->setAutoRemove(false);  // kept for a look after the run
+}
+
+FlowSession::FlowSession(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch)
+    : runner_(std::make_unique<FlowRunner>(runtime, options, std::move(launch))) {}
+FlowSession::~FlowSession() = default;
+std::string FlowSession::run(const std::string& line) { return runner_->run(line); }
+std::vector<ScreenTarget> FlowSession::tappables() const { return runner_->tappables(); }
+std::vector<ScreenTarget> FlowSession::scrollers() const { return runner_->scrollers(); }
+bool FlowSession::busy() const { return runner_->busy(); }
+std::string FlowSession::visibleText() const {
+    std::string out;
+    for (const auto& t : visibleTexts()) out += t + "\n";
+    return out;
+}
+std::vector<std::string> FlowSession::fields() const { return runner_->fieldsOnScreen(); }
+std::vector<ScreenTarget> FlowSession::tabButtons(int& selected) const { return runner_->tabButtons(selected); }
+const std::string& FlowSession::reply() const { return runner_->reply(); }
+
+int runFlowSteps(FlowSession& session, std::istream& in, std::ostream& out) {
+    std::string line;
+    int failures = 0;
+    while (std::getline(in, line)) {
+        const std::string why = session.run(line);
+        if (!why.empty()) {
+            out << "fail: " << why << std::endl;
+            ++failures;
+        } else {
+            out << (session.reply().empty() ? std::string("ok") : session.reply()) << std::endl;
+        }
+    }
+    return failures ? 1 : 0;
+}
+
+}  // namespace detail
+
+int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch) {
+    if (options.file == "-") {
+        // Step by step: one answer line per command.
+        FlowSession session(runtime, options, std::move(launch));
+        return runFlowSteps(session, std::cin, std::cout);
+    }
+    FlowRunner runner(runtime, options, std::move(launch));
+    std::ifstream in(options.file);
+    if (!in) {
+        std::cerr << "cannot read flow " << options.file << "\n";
+        return 2;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string why = runner.run(line);
+        if (!why.empty()) {
+            const std::string shot = options.file + ".fail.png";
+            engine::screenshot(shot);
+            std::cerr << options.file << ":" << number << ": " << line << "\n  " << why << "\n  screenshot: " << shot
+                      << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+// The state behind every display object: a QGraphicsItem that draws it, the
+// engine-side geometry (position, anchor, scale, rotation, alpha), listeners
+// and the child list of groups.
+#pragma once
+#include <engine/display.h>
+
+#include <QGraphicsItem>
+#include <QPainter>
+#include <QPixmap>
+#include <functional>
+
+namespace engine::detail {
+
+// One item class for every kind: the kind sets its box and paint function.
+class Item : public QGraphicsItem {
+public:
+    explicit Item(QGraphicsItem* parent = nullptr) : QGraphicsItem(parent) {}
+    QRectF boundingRect() const override { return paintBox; }
+    void geometryChanging() { prepareGeometryChange(); }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (painter) painter(p);
+    }
+    QPainterPath shape() const override {
+        QPainterPath path;
+        path.addRect(clipBox.isNull() ? paintBox : clipBox);
+        return path;
+    }
+    QRectF paintBox{};  // what paint() may touch, in the item's own coordinates
+    QRectF clipBox{};   // groups that clip: the clip rectangle
+    std::function<void(QPainter*)> painter{};
+    DisplayObject* owner = nullptr;
+};
+
+struct ObjectImpl {
+    ObjectImpl();
+    virtual ~ObjectImpl();
+
+    DisplayObject* owner = nullptr;
+    Item* item = nullptr;  // owned by the parent item, or by us while detached
+    Group* parent = nullptr;
+    bool isGroup = false;
+    bool removed = false;
+
+    double x = 0, y = 0, ax = 0.5, ay = 0.5, sx = 1, sy = 1, rot = 0, alpha = 1;
+    bool visible = true, hitTestable = false;
+    double w = 0, h = 0;  // the object's own box (groups: computed)
+
+    std::function<void()> tap{};
+    std::function<void(double, double)> tapAt{};
+    std::function<bool()> tapThrough{};
+    std::function<bool(const TouchEvent&)> touch{};
+    std::string label{}, name{};
+    bool scrollContainer = false;  // scroll and table views take over moving touches
+
+    std::vector<ObjectPtr> children{};  // groups only, bottom first
+    double clipW = 0, clipH = 0;
+
+    std::string maskFile{};
+    double maskSx = 1, maskSy = 1;
+
+    // Text kind state lives in derived impls; these hooks let them refresh.
+    virtual void refresh() {}
+    // Called when the object (or a parent) is removed: native parts go away.
+    virtual void detached() {}
+    virtual std::string textContent() const { return {}; }
+    virtual std::string imageFile() const { return {}; }
+
+    void applyTransform();
+    void setBox(double nw, double nh);
+    QTransform localToScene() const;  // maps the object's own box to the scene
+    bool effectivelyVisible() const;  // this and every parent
+};
+
+// Common conversions.
+inline QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
+QFont toQFont(const Font& f);
+QPixmap loadPixmap(const std::string& file, double* factor = nullptr);
+
+// The root items of the drawing: the app's stage and the engine's system layer
+// (alerts, the indicator, notices, the simulator keyboard) above it.
+Group& systemLayer();
+class QGraphicsScene* graphicsScene();
+
+// Makes a new object of type T with the given impl and places it in `parent`
+// (the stage when null).
+void attach(Group* parent, const ObjectPtr& obj);
+
+template <class T, class I = ObjectImpl>
+std::shared_ptr<T> makeObject(Group* parent, std::unique_ptr<I> impl = std::make_unique<I>()) {
+    I* raw = impl.get();
+    auto obj = std::shared_ptr<T>(new T(std::move(impl)));
+    raw->owner = obj.get();
+    raw->item->owner = obj.get();
+    attach(parent, obj);
+    return obj;
+}
+
+}  // namespace engine::detail

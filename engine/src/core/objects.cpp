@@ -1,0 +1,363 @@
+// The object model on QGraphicsItems: display objects and groups. Geometry is
+// kept engine-side and turned into one item transform: position at the reference
+// point, then rotation and scale around it, then the anchor offset into the
+// object's own box.
+#include "core/object_impl.h"
+#include "core/internal.h"
+
+#include <engine/clock.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGraphicsEffect>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace engine {
+namespace detail {
+
+ObjectImpl::ObjectImpl() : item(new Item()) {}
+ObjectImpl::~ObjectImpl() {
+    // Each object owns its own item. Children that outlive this group (held
+    // elsewhere) are detached first, so deleting this item does not take
+    // their items with it and they do not show up loose in the scene.
+    for (auto& c : children) {
+        auto& ci = c->impl();
+        ci.parent = nullptr;
+        ci.removed = true;
+        if (ci.item) {
+            ci.item->setParentItem(nullptr);
+            if (auto* sc = ci.item->scene()) sc->removeItem(ci.item);
+        }
+    }
+    for (auto* stray : item->childItems()) {
+        stray->setParentItem(nullptr);
+        if (auto* sc = stray->scene()) sc->removeItem(stray);
+    }
+    delete item;
+}
+
+QTransform ObjectImpl::localToScene() const { return item->sceneTransform(); }
+
+void ObjectImpl::applyTransform() {
+    QTransform t;
+    t.translate(x, y);
+    if (rot != 0) t.rotate(rot);
+    if (sx != 1 || sy != 1) t.scale(sx, sy);
+    if (!isGroup) t.translate(-ax * w, -ay * h);
+    item->setTransform(t);
+}
+
+void ObjectImpl::setBox(double nw, double nh) {
+    item->geometryChanging();
+    w = nw;
+    h = nh;
+    item->paintBox = QRectF(-2, -2, nw + 4, nh + 4);
+    applyTransform();
+    item->update();
+}
+
+bool ObjectImpl::effectivelyVisible() const {
+    for (const ObjectImpl* o = this; o; o = o->parent ? &o->parent->impl() : nullptr)
+        if (!o->visible || o->removed) return false;
+    return true;
+}
+
+QFont toQFont(const Font& f) {
+    static const QString defaultFamily = "Noto Sans CJK SC";
+    QFont q(f.family.empty() ? defaultFamily : QString::fromStdString(f.family));
+    q.setPixelSize(std::max(1, int(std::lround(f.size))));
+    q.setBold(f.bold);
+    q.setHintingPreference(QFont::PreferNoHinting);
+    q.setStyleStrategy(QFont::PreferAntialias);
+    return q;
+}
+
+QPixmap loadPixmap(const std::string& file, double* factor) {
+    struct Entry { QPixmap pixmap; double factor; };
+    static std::unordered_map<std::string, Entry> cache;
+    const double scale = device().contentScale;
+    auto key = file + "#" + std::to_string(scale);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        auto [path, f] = resolveImage(file, scale);
+        QPixmap pm(QString::fromStdString(path));
+        it = cache.emplace(key, Entry{pm, pm.isNull() ? 1.0 : f}).first;
+    }
+    if (factor) *factor = it->second.factor;
+    return it->second.pixmap;
+}
+
+void attach(Group* parent, const ObjectPtr& obj) {
+    Group& p = parent ? *parent : stage();
+    p.insert(obj);
+}
+
+// Clips the drawing of an object to the white parts of a mask image.
+class MaskEffect : public QGraphicsEffect {
+public:
+    MaskEffect(QImage mask, double sx, double sy) : mask_(std::move(mask)), sx_(sx), sy_(sy) {}
+    ObjectImpl* impl = nullptr;
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap src = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (src.isNull()) return;
+        QImage out = src.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The mask is centred on the object's origin, in device pixels.
+        // While an effect draws, the painter maps the item's own coordinates
+        // to the device.
+        const QTransform objToDevice = painter->worldTransform();
+        const double mw = mask_.width() * sx_, mh = mask_.height() * sy_;
+        // Origin of the object: for groups (0,0); for others the reference point.
+        QPointF origin = impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
+        QImage alpha(out.size(), QImage::Format_ARGB32_Premultiplied);
+        alpha.fill(Qt::transparent);
+        {
+            QPainter mp(&alpha);
+            mp.setRenderHint(QPainter::SmoothPixmapTransform);
+            mp.translate(-offset);
+            mp.setTransform(objToDevice, true);
+            mp.translate(origin);
+            mp.drawImage(QRectF(-mw / 2, -mh / 2, mw, mh), mask_);
+        }
+        for (int yy = 0; yy < out.height(); ++yy) {
+            auto* o = reinterpret_cast<QRgb*>(out.scanLine(yy));
+            const auto* m = reinterpret_cast<const QRgb*>(alpha.constScanLine(yy));
+            for (int xx = 0; xx < out.width(); ++xx) {
+                const int a = qGray(m[xx]) * qAlpha(m[xx]) / 255;
+                const QRgb p = o[xx];
+                o[xx] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, qAlpha(p) * a / 255);
+            }
+        }
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(offset, out);
+        painter->restore();
+    }
+
+private:
+    QImage mask_{};
+    double sx_{}, sy_{};
+};
+
+}  // namespace detail
+
+using detail::ObjectImpl;
+using detail::loadPixmap;
+using detail::toQColor;
+using detail::toQFont;
+
+DisplayObject::DisplayObject(std::unique_ptr<ObjectImpl> impl) : impl_(std::move(impl)) {}
+DisplayObject::~DisplayObject() = default;
+
+double DisplayObject::x() const { return impl_->x; }
+double DisplayObject::y() const { return impl_->y; }
+void DisplayObject::setX(double v) { impl_->x = v; impl_->applyTransform(); }
+void DisplayObject::setY(double v) { impl_->y = v; impl_->applyTransform(); }
+void DisplayObject::setPosition(double px, double py) { impl_->x = px; impl_->y = py; impl_->applyTransform(); }
+void DisplayObject::setAnchor(double ax, double ay) { impl_->ax = ax; impl_->ay = ay; impl_->applyTransform(); }
+double DisplayObject::anchorX() const { return impl_->ax; }
+double DisplayObject::anchorY() const { return impl_->ay; }
+double DisplayObject::width() const { return impl_->w; }
+double DisplayObject::height() const { return impl_->h; }
+double DisplayObject::xScale() const { return impl_->sx; }
+double DisplayObject::yScale() const { return impl_->sy; }
+void DisplayObject::setScale(double sx, double sy) { impl_->sx = sx; impl_->sy = sy; impl_->applyTransform(); }
+double DisplayObject::rotation() const { return impl_->rot; }
+void DisplayObject::setRotation(double d) { impl_->rot = d; impl_->applyTransform(); }
+double DisplayObject::alpha() const { return impl_->alpha; }
+void DisplayObject::setAlpha(double a) {
+    impl_->alpha = std::clamp(a, 0.0, 1.0);
+    impl_->item->setOpacity(impl_->alpha);
+}
+bool DisplayObject::visible() const { return impl_->visible; }
+void DisplayObject::setVisible(bool v) { impl_->visible = v; impl_->item->setVisible(v); }
+void DisplayObject::setHitTestable(bool v) { impl_->hitTestable = v; }
+
+Bounds DisplayObject::contentBounds() const {
+    QRectF box;
+    if (impl_->isGroup) {
+        box = impl_->item->childrenBoundingRect();
+        // childrenBoundingRect includes the paint margins; use the children's own boxes.
+        bool first = true;
+        for (auto& c : impl_->children) {
+            if (c->impl().removed) continue;
+            Bounds b = c->contentBounds();
+            QRectF r(QPointF(b.xMin, b.yMin), QPointF(b.xMax, b.yMax));
+            box = first ? r : box.united(r);
+            first = false;
+        }
+        if (first) {
+            QPointF o = impl_->item->sceneTransform().map(QPointF(0, 0));
+            return {o.x(), o.y(), o.x(), o.y()};
+        }
+        // A clipping group (a scroll or table view) shows no more than its clip box.
+        if (!impl_->item->clipBox.isNull())
+            box = box.intersected(impl_->item->sceneTransform().mapRect(impl_->item->clipBox));
+        return {box.left(), box.top(), box.right(), box.bottom()};
+    }
+    QRectF r = impl_->item->sceneTransform().mapRect(QRectF(0, 0, impl_->w, impl_->h));
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+Point DisplayObject::localToContent(double lx, double ly) const {
+    // Local coordinates are relative to the reference point for every kind.
+    QTransform t = impl_->item->sceneTransform();
+    QPointF origin = impl_->isGroup ? QPointF(0, 0) : QPointF(impl_->ax * impl_->w, impl_->ay * impl_->h);
+    QPointF p = t.map(origin + QPointF(lx, ly));
+    return {p.x(), p.y()};
+}
+
+Point DisplayObject::contentToLocal(double cx, double cy) const {
+    bool ok = false;
+    QTransform inv = impl_->item->sceneTransform().inverted(&ok);
+    QPointF p = inv.map(QPointF(cx, cy));
+    QPointF origin = impl_->isGroup ? QPointF(0, 0) : QPointF(impl_->ax * impl_->w, impl_->ay * impl_->h);
+    p -= origin;
+    return {p.x(), p.y()};
+}
+
+Group* DisplayObject::parent() const { return impl_->parent; }
+bool DisplayObject::removed() const { return impl_->removed; }
+
+void DisplayObject::removeSelf() {
+    if (impl_->removed) return;
+    auto self = shared_from_this();  // keep alive while detaching
+    cancelTweens(self);
+    if (impl_->parent) {
+        auto& siblings = impl_->parent->impl().children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+        impl_->parent = nullptr;
+    }
+    std::function<void(ObjectImpl&)> markRemoved = [&](ObjectImpl& o) {
+        o.removed = true;
+        o.tap = nullptr;
+        o.tapAt = nullptr;
+        o.tapThrough = nullptr;
+        o.touch = nullptr;
+        o.detached();
+        for (auto& c : o.children) markRemoved(c->impl());
+    };
+    markRemoved(*impl_);
+    // Detach the item tree: the item is deleted when this object goes.
+    if (auto* sc = impl_->item->scene()) sc->removeItem(impl_->item);
+    impl_->item->setParentItem(nullptr);
+}
+
+void DisplayObject::toFront() {
+    if (!impl_->parent) return;
+    auto self = shared_from_this();
+    impl_->parent->insert(self);
+}
+void DisplayObject::toBack() {
+    if (!impl_->parent) return;
+    auto self = shared_from_this();
+    impl_->parent->insert(0, self);
+}
+
+void DisplayObject::onTap(std::function<void()> h) { impl_->tap = std::move(h); }
+void DisplayObject::onTapAt(std::function<void(double, double)> h) { impl_->tapAt = std::move(h); }
+void DisplayObject::onTapThrough(std::function<bool()> h) { impl_->tapThrough = std::move(h); }
+void DisplayObject::onTouch(std::function<bool(const TouchEvent&)> h) { impl_->touch = std::move(h); }
+bool DisplayObject::tappable() const { return impl_->tap || impl_->tapAt || impl_->tapThrough || impl_->touch; }
+void DisplayObject::setLabel(const std::string& l) { impl_->label = l; }
+std::string DisplayObject::label() const { return impl_->label; }
+void DisplayObject::setName(const std::string& n) { impl_->name = n; }
+std::string DisplayObject::name() const { return impl_->name; }
+
+void DisplayObject::setMask(const std::string& file, double sx, double sy) {
+    impl_->maskFile = file;
+    impl_->maskSx = sx;
+    impl_->maskSy = sy;
+    if (file.empty()) {
+        impl_->item->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto [path, factor] = detail::resolveImage(file, 1);
+    QImage mask = detail::capturedImage(path);
+    if (mask.isNull()) mask = QImage(QString::fromStdString(path));
+    if (mask.isNull()) {
+        impl_->item->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new detail::MaskEffect(mask, sx / factor, sy / factor);
+    effect->impl = impl_.get();
+    impl_->item->setGraphicsEffect(effect);
+}
+
+// ---- Group ----
+
+Group::Group(std::unique_ptr<ObjectImpl> impl) : DisplayObject(std::move(impl)) {
+    impl_->isGroup = true;
+    impl_->ax = impl_->ay = 0;
+    impl_->item->setFlag(QGraphicsItem::ItemHasNoContents);
+}
+Group::~Group() = default;
+
+GroupPtr Group::make(Group* parent) { return detail::makeObject<Group>(parent); }
+
+void Group::insert(const ObjectPtr& child) { insert(-1, child); }
+
+void Group::insert(int index, const ObjectPtr& child) {
+    if (!child || child.get() == this || impl_->removed) return;
+    auto keep = child;
+    auto& ci = child->impl();
+    if (ci.parent) {
+        auto& sib = ci.parent->impl().children;
+        sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
+    }
+    ci.parent = this;
+    ci.removed = false;
+    auto& kids = impl_->children;
+    if (index < 0 || index > int(kids.size())) index = int(kids.size());
+    kids.insert(kids.begin() + index, child);
+    // Position a transform-preserving re-parent: the child's coordinates are
+    // kept as numbers relative to the new parent, as display objects expect.
+    ci.item->setParentItem(impl_->item);
+    for (size_t i = 0; i < kids.size(); ++i) kids[i]->impl().item->setZValue(double(i));
+    ci.applyTransform();
+}
+
+int Group::numChildren() const { return int(impl_->children.size()); }
+ObjectPtr Group::child(int i) const {
+    return i >= 0 && i < int(impl_->children.size()) ? impl_->children[i] : nullptr;
+}
+std::vector<ObjectPtr> Group::children() const { return impl_->children; }
+void Group::removeAll() {
+    auto kids = impl_->children;
+    for (auto& c : kids) c->removeSelf();
+}
+
+void Group::setClip(double w, double h) {
+    impl_->clipW = w;
+    impl_->clipH = h;
+    impl_->item->geometryChanging();
+    if (w > 0 && h > 0) {
+        impl_->item->clipBox = QRectF(-w / 2, -h / 2, w, h);
+        impl_->item->paintBox = impl_->item->clipBox;
+        impl_->item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
+        impl_->w = w;
+        impl_->h = h;
+    } else {
+        impl_->item->clipBox = QRectF();
+        impl_->item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
+    }
+}
+bool Group::clips() const { return impl_->clipW > 0 && impl_->clipH > 0; }
+
+}  // namespace engine

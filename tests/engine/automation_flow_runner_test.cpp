@@ -1,0 +1,122 @@
+// The flow runner driving a small screen built by the test: what `launch`
+// does to the documents folder, taps that land on a blocker, `dump -` step
+// by step, and `reveal` of part of a text.
+#include "engine_fixture.h"
+
+#include "automation/flow_driver.h"
+
+#include <engine/automation/flow.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+using namespace engine;
+
+namespace {
+
+// A screen with a button and a scroll view whose last text sits below the fold.
+void buildScreen(int& taps) {
+    Button::make(&stage(), {.x = 160, .y = 60, .width = 120, .height = 40, .label = "按钮",
+                            .onRelease = [&taps] { ++taps; }});
+    auto sv = ScrollView::make(&stage(), {.left = 0, .top = 100, .width = 320, .height = 300});
+    for (int i = 0; i < 20; ++i) {
+        auto t = Text::make(&sv->content(), {.text = i == 19 ? "数据统计时间：2016年" : "第" + std::to_string(i) + "行"});
+        t->setAnchor(0, 0);
+        t->setPosition(10, i * 60.0);
+        sv->insertContent(t);
+    }
+}
+
+}  // namespace
+
+class FlowRunnerTest : public EngineTest {
+protected:
+    std::unique_ptr<detail::FlowSession> session(const std::string& documents = {}) {
+        return std::make_unique<detail::FlowSession>(rt(), FlowOptions{"-", documents},
+                                                     [this](bool) { buildScreen(taps); });
+    }
+    int taps = 0;
+};
+
+TEST_F(FlowRunnerTest, LaunchNeverDeletesWhatItDidNotMake) {
+    QTemporaryDir documents;
+    const QString sentinel = documents.filePath("keep-me.txt");
+    std::ofstream(sentinel.toStdString()) << "mine";
+    QDir().mkpath(documents.filePath("folder"));
+    {
+        auto flow = session(documents.path().toStdString());
+        ASSERT_EQ(flow->run("launch"), "");
+        const std::string first = files::documentsDir();
+        EXPECT_NE(first, documents.path().toStdString()) << "the app gets a folder of the runner's own";
+        EXPECT_EQ(QFileInfo(QString::fromStdString(first)).absolutePath(), QFileInfo(documents.path()).absoluteFilePath());
+        ASSERT_TRUE(files::write(files::documentsPath("app.json"), "{}"));
+        ASSERT_EQ(flow->run("launch keep"), "");
+        EXPECT_TRUE(files::exists(files::documentsPath("app.json"))) << "launch keep keeps the app's files";
+        ASSERT_EQ(flow->run("launch"), "");
+        EXPECT_FALSE(files::exists(files::documentsPath("app.json"))) << "a fresh launch starts empty";
+    }
+    EXPECT_TRUE(QFile::exists(sentinel));
+    EXPECT_TRUE(QDir(documents.filePath("folder")).exists());
+}
+
+TEST_F(FlowRunnerTest, ATapOnABlockerFailsWithTheReason) {
+    auto flow = session();
+    ASSERT_EQ(flow->run("launch"), "");
+    setActivityIndicator(true);
+    EXPECT_NE(flow->run("tap \"按钮\"").find("the activity indicator blocks touches"), std::string::npos);
+    EXPECT_NE(flow->run("tap 160 60").find("the activity indicator blocks touches"), std::string::npos);
+    EXPECT_EQ(taps, 0);
+    // Shown without blocking, it lets the tap through.
+    setActivityIndicator(true, false);
+    EXPECT_EQ(flow->run("tap \"按钮\""), "");
+    EXPECT_EQ(taps, 1);
+    setActivityIndicator(false);
+    showAlert("标题", "消息", {"确定"}, nullptr);
+    EXPECT_NE(flow->run("tap \"按钮\"").find("an alert covers the screen"), std::string::npos);
+    EXPECT_EQ(flow->run("alert \"确定\""), "");
+    EXPECT_EQ(flow->run("tap \"按钮\""), "");
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(FlowRunnerTest, SettleWaitsForTheIndicatorToGo) {
+    auto flow = session();
+    ASSERT_EQ(flow->run("launch"), "");
+    setActivityIndicator(true);
+    timer(1500, [] { setActivityIndicator(false); });
+    EXPECT_EQ(flow->run("settle"), "");
+    EXPECT_FALSE(activityIndicatorShown());
+}
+
+TEST_F(FlowRunnerTest, StepByStepEachCommandAnswersOneLine) {
+    auto flow = session();
+    std::istringstream in("launch\ndump -\ntap \"没有这个\"\nwait 10\n");
+    std::ostringstream out;
+    EXPECT_EQ(detail::runFlowSteps(*flow, in, out), 1);
+    std::vector<std::string> lines;
+    std::istringstream answers(out.str());
+    for (std::string l; std::getline(answers, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u) << out.str();
+    EXPECT_EQ(lines[0], "ok");
+    const auto tree = nlohmann::json::parse(lines[1], nullptr, false);
+    ASSERT_FALSE(tree.is_discarded()) << lines[1];
+    EXPECT_EQ(tree.value("kind", ""), "stage");
+    EXPECT_EQ(lines[2].rfind("fail: ", 0), 0u);
+    EXPECT_EQ(lines[3], "ok");
+}
+
+TEST_F(FlowRunnerTest, RevealFindsPartOfATextAndFailsAtOnceOnNone) {
+    auto flow = session();
+    ASSERT_EQ(flow->run("launch"), "");
+    EXPECT_NE(flow->run("expect text \"数据统计时间\""), "") << "below the fold at first";
+    EXPECT_EQ(flow->run("reveal \"数据统计时间\""), "");
+    EXPECT_EQ(flow->run("expect text \"数据统计时间\""), "");
+    EXPECT_EQ(flow->run("reveal \"数据统计时间\""), "") << "already in view";
+    const long before = rt().framesDrawn();
+    const std::string why = flow->run("reveal \"没有这段文字\"");
+    EXPECT_NE(why.find("no object shows a text containing"), std::string::npos) << why;
+    EXPECT_LT(rt().framesDrawn() - before, 30) << "fails without dragging";
+}
