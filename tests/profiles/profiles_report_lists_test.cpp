@@ -5,11 +5,19 @@
 
 namespace {
 
+// Text then number, built by appending (gcc 12 reads "text" + to_string(i)
+// as an overlapping copy and warns).
+std::string numbered(const char* text, int i, const char* tail = "") {
+    std::string s = text;
+    s += std::to_string(i);
+    return s += tail;
+}
+
 json judgments(int n, int from = 1) {
     json list = json::array();
     for (int i = from; i < from + n; ++i)
-        list.push_back({{"title", "判决书" + std::to_string(i)}, {"court", "东湖法院"}, {"no", "(2015)东民初字第" + std::to_string(i) + "号"},
-                        {"identifier", "J" + std::to_string(i)}});
+        list.push_back({{"title", numbered("判决书", i)}, {"court", "东湖法院"}, {"no", numbered("(2015)东民初字第", i, "号")},
+                        {"identifier", numbered("J", i)}});
     return list;
 }
 

@@ -23,7 +23,10 @@ TEST(KeywordHistory, RememberingAKeyword) {
         std::vector<std::string> after;
     };
     std::vector<std::string> ten;
-    for (int i = 10; i >= 1; --i) ten.push_back("k" + std::to_string(i));
+    for (int i = 10; i >= 1; --i) {
+        std::string k = "k";  // not "k" + to_string: gcc 12 reads that insert as an overlapping copy
+        ten.push_back(k += std::to_string(i));
+    }
     std::vector<std::string> eleven = {"k11"};
     eleven.insert(eleven.end(), ten.begin(), ten.end() - 1);
     const Case cases[] = {
