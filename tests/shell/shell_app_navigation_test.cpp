@@ -44,7 +44,6 @@ protected:
         step(3100);
         settle();
     }
-    void settle() { step(1200); }
     Probe* probe(const std::string& name) { return dynamic_cast<Probe*>(engine::scenes().scene(name)); }
     void answerAlert(int button) {
         ASSERT_TRUE(engine::alertShowing());

@@ -15,12 +15,8 @@ protected:
     void SetUp() override {
         testRuntime().reset();
         AppTest::SetUp();
-        shell::registerShellScenes(app->services());
-        registerScenes(app->services());
-        engine::files::write(engine::files::documentsPath("guide"), "true");
-        app->start();
-        step(3100);
-        step(1200);
+        registerAllScenes();
+        startHome();
     }
     void TearDown() override {
         app.reset();

@@ -113,12 +113,8 @@ protected:
         testRuntime().reset();
         ASSERT_TRUE(testRuntime().setDevice("iphone4s-ios8"));
         AppTest::SetUp();
-        shell::registerShellScenes(app->services());
-        registerScenes(app->services());
-        engine::files::write(engine::files::documentsPath("guide"), "true");
-        app->start();
-        step(3100);
-        step(1200);
+        registerAllScenes();
+        startHome();
     }
     void TearDown() override {
         app.reset();

@@ -89,6 +89,18 @@ protected:
     void step(double ms) { testRuntime().step(ms); }
     // Long enough for any slide, the indicator's second and a settled list.
     void settle() { step(1200); }
+    // Every screen of the app, the shell's popup included.
+    void registerAllScenes() {
+        shell::registerShellScenes(app->services());
+        registerScenes(app->services());
+    }
+    // Onboarding done, the app started and settled on home.
+    void startHome() {
+        engine::files::write(engine::files::documentsPath("guide"), "true");
+        app->start();
+        step(3100);
+        settle();
+    }
 
     ScriptedTransport* http = nullptr;
     std::unique_ptr<App> app;
@@ -108,8 +120,7 @@ protected:
     void SetUp() override {
         testRuntime().reset();  // no screen, timer or field of an earlier case
         AppTest::SetUp();
-        shell::registerShellScenes(app->services());
-        registerScenes(app->services());
+        registerAllScenes();
         for (const auto& m : listMembers())
             if (!engine::scenes().known(m.profileScene))
                 engine::scenes().add(m.profileScene, [] { return std::make_unique<ProbeScene>(); });
@@ -117,13 +128,6 @@ protected:
     void TearDown() override {
         app.reset();
         testRuntime().reset();
-    }
-
-    void startHome() {
-        engine::files::write(engine::files::documentsPath("guide"), "true");
-        app->start();
-        step(3100);
-        settle();
     }
 
     static std::map<std::string, std::string> jsonHeaders() { return {{"Content-Type", "application/json;charset=UTF-8"}}; }
@@ -238,8 +242,7 @@ protected:
     void SetUp() override {
         testRuntime().reset();
         AppTest::SetUp();
-        registerScenes(app->services());
-        shell::registerShellScenes(app->services());
+        registerAllScenes();
     }
     void TearDown() override { testRuntime().reset(); }
 
