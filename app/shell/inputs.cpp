@@ -358,7 +358,7 @@ void Inputs::fillPanel(const nlohmann::json& result, double rowHeight) {
         ++kept;
         suggestions_.add(suggestion, rowHeight);
     }
-    if (kept > 0) autocompleteTable->reloadData();
+    if (kept > 0) autocompleteTable->rowsAppended();
 }
 
 }  // namespace shell

@@ -4,7 +4,7 @@
 //
 //   rows_ = shell::RowList(draw, style);
 //   table = TableView::make(parent, {..., .source = rows_.source()});
-//   rows_.add(record, height); ... table->reloadData();   // rows appended
+//   rows_.add(record, height); ... table->rowsAppended(); // rows at the end
 //   rows_.restart(*table);                                // a new list, at the top
 #pragma once
 #include <engine/widgets.h>

@@ -191,7 +191,7 @@ void ListReportScene::listReports(YearsCallback callback) {
                 const double subH = engine::measureText(reportSubLine(record), engine::Font::regular(style::kSmallText), width).height;
                 rows_.add(record, 20 + titleH + 5 + subH);
             }
-            if (rows_.size() != before) list_->reloadData();
+            if (rows_.size() != before) list_->rowsAppended();
             if (callback && response.contains("filters")) {
                 callback(shell::field(shell::field(response, "filters"), "year"));
             }

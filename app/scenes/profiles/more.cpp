@@ -162,7 +162,7 @@ void MoreScene::showList(const engine::Params& params) {
                 rows_.add(record, rowHeight_);
                 ++kept;
             }
-            if (kept > 0) list_->reloadData();
+            if (kept > 0) list_->rowsAppended();
         },
         [this, alive, t = *ticket](const json& result, std::optional<int> status) {
             if (alive.expired() || !pager_.accept(t)) return;

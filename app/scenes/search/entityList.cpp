@@ -327,7 +327,7 @@ void EntityListScene::appendRows(const json& rows) {
         if (!record.is_object()) continue;
         rows_.add(record, layoutRow(member_, record, W).height);
     }
-    if (rows_.size() != before) table_->reloadData();
+    if (rows_.size() != before) table_->rowsAppended();
 }
 
 void EntityListScene::clearRows() {
