@@ -249,7 +249,7 @@ void Inputs::setAutocomplete(bool isShow, const std::string& key, const std::opt
     panelTarget_ = target;
     panelCallback_ = std::move(autocompleteCallback);
 
-    autocompleteTable->deleteAllRows();
+    suggestions_.restart(*autocompleteTable);
     autocompleteTable->scrollToY(0);
     autocompletePanel->setAlpha(0);
     const long seq = ++suggestionSeq_;
@@ -261,6 +261,7 @@ void Inputs::closePanel() {
     if (autocompletePanel) autocompletePanel->removeSelf();
     autocompletePanel.reset();
     autocompleteTable.reset();
+    suggestions_.clear();
     panelTarget_.reset();
     panelCallback_ = nullptr;
     ++suggestionSeq_;  // answers still on their way find no panel
@@ -289,7 +290,7 @@ void Inputs::buildPanel(const std::shared_ptr<engine::TextField>& target, const 
     t.width = width;
     t.height = height;
     t.noLines = true;
-    t.onRowRender = [weakTarget](const engine::RowRenderEvent& ev) {
+    suggestions_ = RowList([weakTarget](const engine::RowRenderEvent& ev) {
         const auto* row = std::any_cast<nlohmann::json>(ev.params);
         if (!row) return;
         auto field = weakTarget.lock();
@@ -303,7 +304,8 @@ void Inputs::buildPanel(const std::shared_ptr<engine::TextField>& target, const 
             desc->setAnchor(0, 0.5);
             desc->setPosition(label->x() + label->width() + 5, ev.height / 2);
         }
-    };
+    }, {.lineVisible = false});
+    t.source = suggestions_.source();
     t.onRowTouch = [this, alive](const engine::RowTouchEvent& ev) {
         if (alive.expired() || ev.phase != engine::RowTouchEvent::Phase::Press || !ev.params) return;
         if (const auto* row = std::any_cast<nlohmann::json>(ev.params)) suggestionPicked(*row);
@@ -347,18 +349,16 @@ void Inputs::fillPanel(const nlohmann::json& result, double rowHeight) {
     if (suggestions.empty()) return;
     if (!autocompletePanel || !autocompleteTable) return;
     autocompletePanel->setAlpha(1);
+    if (autocompleteTable->removed()) return;
     std::size_t kept = 0;
     for (const auto& suggestion : suggestions) {
-        if (!autocompleteTable || autocompleteTable->removed() || kept == kSuggestionRows) break;
+        if (kept == kSuggestionRows) break;
         // A suggestion is its label: without a readable one there is nothing to offer.
         if (!textOf(shell::field(suggestion, "label"))) continue;
         ++kept;
-        engine::TableRow row;
-        row.height = rowHeight;
-        row.lineVisible = false;
-        row.params = suggestion;
-        autocompleteTable->insertRow(std::move(row));
+        suggestions_.add(suggestion, rowHeight);
     }
+    if (kept > 0) autocompleteTable->rowsAppended();
 }
 
 }  // namespace shell

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/rowList.h"
+
 namespace shell {
 
 class ApiClient;
@@ -117,6 +119,7 @@ private:
     // The request whose answer may fill the panel: only the latest one, and
     // only while the field still holds the text it asked about.
     long suggestionSeq_ = 0;
+    RowList suggestions_;  // the panel's rows: the suggestions shown
     std::weak_ptr<engine::TextField> panelTarget_;
     std::function<void()> panelCallback_;
     engine::TweenHandle lift_;

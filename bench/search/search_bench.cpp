@@ -200,8 +200,10 @@ BENCHMARK(KeystrokeToSuggestionRequest)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The runtime goes before the statics made after the world (the HTTP
+    // transport's holder among them) are destroyed at exit.
     world().app.reset();
-    world().rt->reset();
+    world().rt.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -93,3 +93,34 @@ TEST_F(TableViewTest, ReloadReadsTheSourceAgainAndTouchesNameTheRow) {
     EXPECT_EQ(t->drawnRows(), 0);
     EXPECT_TRUE(shown(*t).empty());
 }
+
+// Rows added at the end of a source: those already drawn are left as they
+// are (no second drawing), the new ones come into view as the rows scroll.
+TEST_F(TableViewTest, AppendedRowsLeaveTheDrawnOnesAlone) {
+    int count = 4, renders = 0;
+    auto t = table(count, renders);
+    auto content = std::dynamic_pointer_cast<Group>(t->child(1));
+    const auto firstRow = content->child(0);
+    ASSERT_EQ(renders, 4);
+    struct Case { int count; int renders; const char* what; };
+    const Case cases[] = {
+        {4, 4, "nothing new: nothing drawn"},
+        {6, 6, "two rows landing in view: those two drawn"},
+        {40, 9, "rows beyond the view are not drawn yet"},
+    };
+    for (const auto& c : cases) {
+        count = c.count;
+        t->rowsAppended();
+        EXPECT_EQ(t->numRows(), c.count) << c.what;
+        EXPECT_EQ(renders, c.renders) << c.what;
+        EXPECT_EQ(content->child(0), firstRow) << c.what;
+    }
+    EXPECT_DOUBLE_EQ(t->contentHeight(), 20 * 50.0 + 20 * 30.0);
+    t->scrollToY(-(t->contentHeight() - 300));
+    EXPECT_EQ(shown(*t).back(), "row 39");
+    count = 2;  // fewer rows: the source is read again, within its new length
+    t->rowsAppended();
+    EXPECT_EQ(t->numRows(), 2);
+    EXPECT_EQ(t->contentOffset(), 0);
+    EXPECT_EQ(shown(*t), (std::vector<std::string>{"row 0", "row 1"}));
+}

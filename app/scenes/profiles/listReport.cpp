@@ -79,11 +79,11 @@ void ListReportScene::placeList() {
     listTop_ = top;
     list_ = engine::TableView::make(viewPtr(), {
         .left = 0, .top = top, .width = d.contentWidth, .height = d.contentHeight - style::kTabBarHeight - top,
-        .onRowRender = [this](const engine::RowRenderEvent& e) { renderRow(e); },
         .onRowTouch = [this](const engine::RowTouchEvent& e) { rowTouched(e); },
         .listener = [this](const engine::ScrollEvent& e) {
             if (e.phase == engine::ScrollEvent::Phase::LimitReached) listReports();
         },
+        .source = rows_.source(),
     });
 }
 
@@ -110,7 +110,7 @@ void ListReportScene::rowTouched(const engine::RowTouchEvent& e) {
 }
 
 void ListReportScene::clearRows() {
-    list_->deleteAllRows();
+    rows_.restart(*list_);
     list_->scrollToY(0);
 }
 
@@ -181,6 +181,7 @@ void ListReportScene::listReports(YearsCallback callback) {
             const double width = engine::device().contentWidth - 20;
             // A page holds pageSize rows; more than that is not a page of this list.
             const std::size_t kept = std::min(list.size(), static_cast<std::size_t>(std::max(pager_.pageSize(), 0)));
+            const int before = rows_.size();
             for (std::size_t i = 0; i < kept; ++i) {
                 const json& record = list[i];
                 if (!record.is_object()) continue;
@@ -188,11 +189,9 @@ void ListReportScene::listReports(YearsCallback callback) {
                                                           engine::Font::regular(style::kBodyText), width)
                                           .height;
                 const double subH = engine::measureText(reportSubLine(record), engine::Font::regular(style::kSmallText), width).height;
-                engine::TableRow row;
-                row.height = 20 + titleH + 5 + subH;
-                row.params = record;
-                list_->insertRow(std::move(row));
+                rows_.add(record, 20 + titleH + 5 + subH);
             }
+            if (rows_.size() != before) list_->rowsAppended();
             if (callback && response.contains("filters")) {
                 callback(shell::field(shell::field(response, "filters"), "year"));
             }
@@ -207,7 +206,7 @@ void ListReportScene::listReports(YearsCallback callback) {
 void ListReportScene::pageFailed() {
     // The page stays to be asked for again; a first page that never came
     // claims no total.
-    if (list_->numRows() == 0) resultTitle_->setText("");
+    if (rows_.empty()) resultTitle_->setText("");
 }
 
 }  // namespace profiles

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/pager.h"
+#include "shell/rowList.h"
 
 #include "shell/services.h"
 
@@ -56,6 +57,8 @@ private:
 
     shell::Services svc_;
     std::shared_ptr<engine::Text> heading_, resultTitle_;
+    // The judgments listed; the table draws those in view.
+    shell::RowList rows_{[this](const engine::RowRenderEvent& e) { renderRow(e); }};
     std::shared_ptr<engine::TableView> list_;
     double listTop_ = -1;
     nlohmann::json searchParams_ = nlohmann::json::object();

@@ -77,11 +77,12 @@ void MoreScene::buildPage() {
     countColumn_ = engine::measureText("88888", countFont).width;
     rowHeight_ = 20 + engine::measureText("8", engine::Font::regular(style::kBodyText)).height;
     const double listTop = heading_->y() + heading_->height() + 5;
+    rows_ = shell::RowList([this](const engine::RowRenderEvent& e) { renderRow(e); }, {.lineVisible = false});
     list_ = engine::TableView::make(viewPtr(), {
         .left = 0, .top = listTop, .width = W, .height = H - 5 - listTop,
-        .onRowRender = [this](const engine::RowRenderEvent& e) { renderRow(e); },
         .onRowTouch = [this](const engine::RowTouchEvent& e) { rowTouched(e); },
         .listener = {},
+        .source = rows_.source(),
     });
 }
 
@@ -113,7 +114,7 @@ void MoreScene::beforeShow(const engine::Params& params) {
     if (!list_) {
         buildPage();
     } else {
-        list_->deleteAllRows();
+        rows_.restart(*list_);
         list_->scrollToY(0);
     }
     if (params && params->has("title")) heading_->setText(params->text("title"));
@@ -158,13 +159,10 @@ void MoreScene::showList(const engine::Params& params) {
                 if (kept == shell::kSeeAllRows) break;
                 // A row without a believable count is not a row of this list.
                 if (!record.is_object() || !shell::countOf(shell::field(record, "count"))) continue;
-                engine::TableRow row;
-                row.height = rowHeight_;
-                row.lineVisible = false;
-                row.params = record;
-                list_->insertRow(std::move(row));
+                rows_.add(record, rowHeight_);
                 ++kept;
             }
+            if (kept > 0) list_->rowsAppended();
         },
         [this, alive, t = *ticket](const json& result, std::optional<int> status) {
             if (alive.expired() || !pager_.accept(t)) return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/pager.h"
+#include "shell/rowList.h"
 
 #include "shell/services.h"
 
@@ -43,6 +44,7 @@ private:
 
     shell::Services svc_;
     std::shared_ptr<engine::Text> heading_;
+    shell::RowList rows_;  // the see-all rows; the table draws those in view
     std::shared_ptr<engine::TableView> list_;
     nlohmann::json id_, name_, baseType_, relType_;
     double rowHeight_ = 0, countColumn_ = 0;

@@ -58,12 +58,12 @@ void EntityListScene::onCreate(const engine::Params&) {
     buildHeader();
     const double W = engine::device().contentWidth, H = engine::device().contentHeight;
     std::weak_ptr<char> alive = alive_;
+    rows_ = shell::RowList([this](const engine::RowRenderEvent& e) {
+        const auto* record = std::any_cast<json>(e.params);
+        if (record) drawRow(layoutRow(member_, *record, e.width), *e.row);
+    });
     table_ = engine::TableView::make(viewPtr(), {
         .left = 0, .top = listTop_, .width = W, .height = H - style::kTabBarHeight - listTop_,
-        .onRowRender = [this](const engine::RowRenderEvent& e) {
-            const auto* record = std::any_cast<json>(e.params);
-            if (record) drawRow(layoutRow(member_, *record, e.width), *e.row);
-        },
         .onRowTouch = [this](const engine::RowTouchEvent& e) {
             if (e.phase != engine::RowTouchEvent::Phase::Release) return;
             if (const auto* record = std::any_cast<json>(e.params)) openProfile(*record);
@@ -71,7 +71,8 @@ void EntityListScene::onCreate(const engine::Params&) {
         .listener = [this, alive](const engine::ScrollEvent& e) {
             // Either end of the scroll range asks for the next page.
             if (!alive.expired() && e.phase == engine::ScrollEvent::Phase::LimitReached) list();
-        }});
+        },
+        .source = rows_.source()});
     table_->setName(member_.scene + "Rows");
     engine::Line::make(viewPtr(), {.points = {{0, listTop_}, {W, listTop_}}, .color = style::kHairline, .width = 1});
     emptyLine_ = engine::Text::make(viewPtr(), {.text = member_.emptyText(), .font = engine::Font::regular(16),
@@ -183,8 +184,7 @@ void EntityListScene::beforeShow(const engine::Params& params) {
     if (shell::Navigator::isHeld(params)) return;
     // What slides in is already the new search: its keyword, no rows and no
     // total yet. The request itself goes out once the screen is in place.
-    table_->deleteAllRows();
-    table_->scrollToY(0);
+    clearRows();
     emptyLine_->setVisible(false);
     result_->setText("");
     if (menu_) menu_->setVisible(false);
@@ -236,8 +236,7 @@ void EntityListScene::showKeyword(const std::string& keyword) {
 
 void EntityListScene::restart() {
     emptyLine_->setVisible(false);
-    table_->deleteAllRows();
-    table_->scrollToY(0);
+    clearRows();
     setResultTitle("0");
     pager_.setPageSize(svc_.env.pageSize);
     pager_.restart();
@@ -322,14 +321,18 @@ void EntityListScene::appendRows(const json& rows) {
     const double W = engine::device().contentWidth;
     // A page holds pageSize rows; more than that is not a page of this list.
     const std::size_t kept = std::min(rows.size(), static_cast<std::size_t>(std::max(pager_.pageSize(), 0)));
+    const int before = rows_.size();
     for (std::size_t i = 0; i < kept; ++i) {
         const json& record = rows[i];
         if (!record.is_object()) continue;
-        engine::TableRow row;
-        row.height = layoutRow(member_, record, W).height;
-        row.params = record;
-        table_->insertRow(std::move(row));
+        rows_.add(record, layoutRow(member_, record, W).height);
     }
+    if (rows_.size() != before) table_->rowsAppended();
+}
+
+void EntityListScene::clearRows() {
+    rows_.restart(*table_);  // the list starts again at its top
+    table_->scrollToY(0);
 }
 
 void EntityListScene::togglePanel() {

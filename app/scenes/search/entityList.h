@@ -15,6 +15,7 @@
 #include "scenes/search/filterPanel.h"
 #include "scenes/search/listMembers.h"
 #include "shell/pager.h"
+#include "shell/rowList.h"
 
 #include "shell/services.h"
 
@@ -63,6 +64,7 @@ private:
     void pageFailed();
     void pageArrived(const nlohmann::json& result, const std::function<void()>& callback);
     void appendRows(const nlohmann::json& rows);
+    void clearRows();
     void buildHeader();
     void buildSortBar(double top);
     void buildSortMenu(double top);
@@ -86,6 +88,7 @@ private:
     std::shared_ptr<engine::Text> keyword_, result_, sortName_, emptyLine_;
     engine::GroupPtr sortBar_, menu_;
     std::shared_ptr<engine::Rect> menuBox_;
+    shell::RowList rows_;  // the list's records; the table draws those in view
     std::shared_ptr<engine::TableView> table_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

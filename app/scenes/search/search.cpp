@@ -53,9 +53,8 @@ void SearchScene::onCreate(const engine::Params&) {
     searchButton_->setVisible(false);
 
     const double listTop = bandHeight_ + 5 + input_->height + 5;
-    list_ = engine::TableView::make(viewPtr(), {
-        .left = 0, .top = listTop, .width = W, .height = H - listTop, .noLines = true,
-        .onRowRender = [](const engine::RowRenderEvent& e) {
+    rows_ = shell::RowList(
+        [](const engine::RowRenderEvent& e) {
             const auto* keyword = std::any_cast<std::string>(e.params);
             if (!keyword) return;
             auto t = engine::Text::make(e.row, {.text = *keyword, .font = engine::Font::regular(style::kBodyText),
@@ -63,6 +62,9 @@ void SearchScene::onCreate(const engine::Params&) {
             t->setAnchor(0, 0.5);
             t->setPosition(10, e.height / 2);
         },
+        {.lineVisible = false});
+    list_ = engine::TableView::make(viewPtr(), {
+        .left = 0, .top = listTop, .width = W, .height = H - listTop, .noLines = true,
         .onRowTouch = [this](const engine::RowTouchEvent& e) {
             if (e.phase != engine::RowTouchEvent::Phase::Press || !input_->input) return;
             const auto* keyword = std::any_cast<std::string>(e.params);
@@ -70,7 +72,8 @@ void SearchScene::onCreate(const engine::Params&) {
             svc_.inputs.putText(*input_->input, *keyword);
             search();
         },
-        .listener = {}});
+        .listener = {},
+        .source = rows_.source()});
     list_->setName("keywordHistory");
 }
 
@@ -105,16 +108,12 @@ void SearchScene::fillBand() {
 
 void SearchScene::fillHistory() {
     history_ = keywordHistory::read(engine::files::read(svc_.env.keywordPath), history_);
-    list_->deleteAllRows();
-    if (!info_) return;
-    const double rowHeight = historyRowHeight();
-    for (const auto& keyword : history_[info_->autocomplete]) {
-        engine::TableRow row;
-        row.height = rowHeight;
-        row.lineVisible = false;
-        row.params = keyword.get<std::string>();
-        list_->insertRow(std::move(row));
+    rows_.clear();
+    if (info_) {
+        const double rowHeight = historyRowHeight();
+        for (const auto& keyword : history_[info_->autocomplete]) rows_.add(keyword.get<std::string>(), rowHeight);
     }
+    list_->setDataSource(rows_.source());
 }
 
 void SearchScene::afterShow(const engine::Params&) {
@@ -164,6 +163,6 @@ void SearchScene::afterHide() {
     input_->hint.clear();
     input_->autocomplete.clear();
     if (home_) home_->callBackBySearch();
-    list_->deleteAllRows();
+    rows_.restart(*list_);
     list_->scrollToY(0);
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/inputs.h"
+#include "shell/rowList.h"
 
 #include "shell/services.h"
 class HomeScene;
@@ -46,5 +47,6 @@ private:
     std::shared_ptr<engine::Image> icon_;
     std::shared_ptr<engine::Text> title_;
     std::shared_ptr<engine::Image> searchButton_;
+    shell::RowList rows_;  // the category's keywords, newest first
     std::shared_ptr<engine::TableView> list_;
 };

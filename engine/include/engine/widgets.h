@@ -149,6 +149,10 @@ public:
     void setDataSource(TableDataSource source);
     // Reads the rows again (count and heights) and redraws those in view.
     void reloadData();
+    // Reads the rows the source gained at its end: rows already drawn keep
+    // their drawing (a pressed one its highlight), new ones in view are drawn.
+    // A source that has fewer rows than before is read again (reloadData).
+    void rowsAppended();
     std::string kind() const override { return "tableview"; }
     struct State;
     using Group::Group;

@@ -663,6 +663,23 @@ void TableView::reloadData() {
     s.layout();
 }
 
+void TableView::rowsAppended() {
+    auto& s = *state_;
+    if (s.ownRows()) return;
+    const int n = std::max(0, s.source.rowCount());
+    if (n < s.count()) {
+        reloadData();
+        return;
+    }
+    for (int i = s.count(); i < n; ++i) {
+        s.tops.push_back(s.total);
+        s.total += std::max(0.0, s.source.rowHeight ? s.source.rowHeight(i) : 40);
+    }
+    s.drawn.resize(size_t(n));
+    s.scroller.contentH = s.total;
+    s.layout();
+}
+
 // ---- ScrollView ----
 
 struct ScrollView::State {
