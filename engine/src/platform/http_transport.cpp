@@ -190,9 +190,12 @@ private:
     int nextId_ = 1;
 };
 
+// The holder itself is never destroyed: the runtime drops the transport when
+// it ends, and a runtime a program keeps in a static ends after this file's
+// statics would be gone.
 std::unique_ptr<HttpTransport>& transport() {
-    static std::unique_ptr<HttpTransport> t;
-    return t;
+    static auto* t = new std::unique_ptr<HttpTransport>();
+    return *t;
 }
 
 }  // namespace

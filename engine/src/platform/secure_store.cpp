@@ -132,8 +132,10 @@ private:
 };
 
 std::unique_ptr<SecureStore>& store() {
-    static std::unique_ptr<SecureStore> s;
-    return s;
+    // Never destroyed itself, like the HTTP transport's holder: the runtime
+    // drops the store when it ends, whenever that is.
+    static auto* s = new std::unique_ptr<SecureStore>();
+    return *s;
 }
 
 }  // namespace
