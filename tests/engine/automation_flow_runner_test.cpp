@@ -11,12 +11,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
 using namespace engine;
 
 namespace {
+
+// Keeps the main thread busy for the given CPU time.
+void spin(double ms) {
+    auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    const double until = cpu() + ms;
+    while (cpu() < until) {
+    }
+}
 
 // A screen with a button and a scroll view whose last text sits below the fold.
 void buildScreen(int& taps) {
@@ -119,4 +132,29 @@ TEST_F(FlowRunnerTest, RevealFindsPartOfATextAndFailsAtOnceOnNone) {
     const std::string why = flow->run("reveal \"没有这段文字\"");
     EXPECT_NE(why.find("no object shows a text containing"), std::string::npos) << why;
     EXPECT_LT(rt().framesDrawn() - before, 30) << "fails without dragging";
+}
+
+TEST_F(FlowRunnerTest, FramesAnswersTheFiguresOfTheFramesSinceTheReset) {
+    auto flow = session();
+    ASSERT_EQ(flow->run("launch"), "");
+    ASSERT_EQ(flow->run("frames reset"), "");
+    // One frame's timer and one tap's handling each hold the main thread over 16 ms.
+    timer(50, [] { spin(20); });
+    Button::make(&stage(), {.x = 160, .y = 440, .width = 120, .height = 40, .label = "慢",
+                            .onRelease = [] { spin(40); }});
+    ASSERT_EQ(flow->run("wait 200"), "");
+    ASSERT_EQ(flow->run("tap \"慢\""), "");
+    std::istringstream in("frames\nframes reset\nframes\nframes now\n");
+    std::ostringstream out;
+    EXPECT_EQ(detail::runFlowSteps(*flow, in, out), 1);
+    std::vector<std::string> lines;
+    std::istringstream answers(out.str());
+    for (std::string l; std::getline(answers, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u) << out.str();
+    // wait 200 is 6 frames at 30 a second, the tap 2 more.
+    EXPECT_EQ(lines[0].rfind("frames 8, over 16 ms 2, over 33 ms 1, p50 ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(", worst 4"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_EQ(lines[2], "frames 0, over 16 ms 0, over 33 ms 0, p50 0.0 ms, p90 0.0 ms, p99 0.0 ms, worst 0.0 ms");
+    EXPECT_EQ(lines[3], "fail: frames takes nothing or reset");
 }

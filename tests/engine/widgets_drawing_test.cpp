@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "core/object_impl.h"
+
 #include <engine/automation/inspect.h>
 
 #include <QImage>
@@ -51,4 +53,47 @@ TEST_F(EngineTest, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
     ASSERT_TRUE(waitForCaptures());
     EXPECT_EQ(QImage(QString::fromStdString(maskFile)).size(), QSize(128, 128));
     EXPECT_FALSE(capture(red, dir.filePath("no/such/folder/mask.png").toStdString()));
+}
+
+TEST_F(EngineTest, AMaskedDrawingIsComposedAgainOnlyWhenItsSourceOrPlaceChanges) {
+    QTemporaryDir dir;
+    auto maskGroup = Group::make(nullptr);
+    maskGroup->setPosition(160, 240);
+    Rect::make(maskGroup, {.width = 64, .height = 64, .fill = Color::gray(0)});
+    Circle::make(maskGroup, {.radius = 20, .fill = Color::gray(1)});
+    const std::string maskFile = dir.filePath("mask.png").toStdString();
+    ASSERT_TRUE(capture(maskGroup, maskFile));
+    maskGroup->removeSelf();
+
+    auto rect = Rect::make(nullptr, {.x = 100, .y = 100, .width = 60, .height = 60, .fill = Color::rgb(255, 0, 0)});
+    rect->setMask(maskFile, 0.5, 0.5);
+    const std::string shot = dir.filePath("shot.png").toStdString();
+    auto colourAt = [&](double x, double y) {
+        EXPECT_TRUE(engine::screenshot(shot));
+        return QImage(QString::fromStdString(shot)).pixelColor(int(x * 2), int(y * 2));
+    };
+    EXPECT_EQ(colourAt(100, 100).red(), 255);
+    // Painted again unchanged (the screen's own paints, screenshots), it is
+    // drawn from what was composed.
+    const long first = detail::maskRebuilds(*rect);
+    EXPECT_GE(first, 1);
+    rect->impl().item->update();
+    rt().step(100);
+    colourAt(100, 100);
+    EXPECT_EQ(detail::maskRebuilds(*rect), first);
+
+    // Moved, it is composed again where it now is; the mask moves with it.
+    rect->setPosition(200, 300);
+    EXPECT_EQ(colourAt(200, 300).red(), 255);
+    EXPECT_NE(colourAt(226, 300).red(), 255);
+    EXPECT_NE(colourAt(100, 100).red(), 255);
+    const long moved = detail::maskRebuilds(*rect);
+    EXPECT_GT(moved, first);
+
+    // A new fill shows at once: the kept drawing is not drawn stale.
+    rect->setFill(Color::rgb(0, 0, 255));
+    const QColor blue = colourAt(200, 300);
+    EXPECT_EQ(blue.blue(), 255);
+    EXPECT_EQ(blue.red(), 0);
+    EXPECT_GT(detail::maskRebuilds(*rect), moved);
 }

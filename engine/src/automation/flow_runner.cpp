@@ -288,6 +288,18 @@ public:
             QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
             return engine::screenshot(path) ? std::string() : "cannot write " + path;
         }
+        if (cmd == "frames") {
+            auto& meter = detail::rt().frameMeter;
+            if (arg(1) == "reset") {
+                meter.reset();
+                return {};
+            }
+            if (w.size() > 1) return "frames takes nothing or reset";
+            const std::string line = describeFrames(frameFigures(meter.times()));
+            if (options_.file == "-") reply_ = line;
+            else std::cout << line << std::endl;
+            return {};
+        }
         if (cmd == "dump") {
             const std::string tree = engine::dumpTree().dump();
             if (arg(1) == "-") {
@@ -417,7 +429,10 @@ private:
         if (!o) return "no visible \"" + text + "\"; visible: " + summary(visibleTexts());
         // A native field is focused by a tap.
         if (auto f = std::dynamic_pointer_cast<TextField>(o)) {
-            f->focus();
+            {
+                FrameWork work(detail::rt().frameMeter);
+                f->focus();
+            }
             rt_.step(1000.0 / 30);
             return {};
         }
@@ -526,7 +541,10 @@ private:
         auto a = currentAlert();
         for (size_t i = 0; i < a.buttons.size(); ++i)
             if (a.buttons[i] == button) {
-                pressAlertButton(int(i));
+                {
+                    FrameWork work(detail::rt().frameMeter);
+                    pressAlertButton(int(i));
+                }
                 rt_.step(1000.0 / 30);
                 return {};
             }

@@ -97,4 +97,7 @@ std::shared_ptr<T> makeObject(Group* parent, std::unique_ptr<I> impl = std::make
     return obj;
 }
 
+// How often a masked object's masked drawing was composed (0 without a mask).
+long maskRebuilds(const DisplayObject& o);
+
 }  // namespace engine::detail

@@ -106,54 +106,99 @@ void attach(Group* parent, const ObjectPtr& obj) {
     p.insert(obj);
 }
 
-// Clips the drawing of an object to the white parts of a mask image.
+// Clips the drawing of an object to the white parts of a mask image. The
+// masked drawing is kept and drawn again as long as the source's pixels and
+// its place on the device stay the same; when they change, it is composed
+// anew with CompositionMode_DestinationIn (no loop over pixels per paint).
 class MaskEffect : public QGraphicsEffect {
 public:
-    MaskEffect(QImage mask, double sx, double sy) : mask_(std::move(mask)), sx_(sx), sy_(sy) {}
+    MaskEffect(const QImage& mask, double sx, double sy) : coverage_(coverage(mask)), sx_(sx), sy_(sy) {}
     ObjectImpl* impl = nullptr;
+    long rebuilds = 0;  // how often the masked drawing was composed
 
 protected:
     void draw(QPainter* painter) override {
         QPoint offset;
         const QPixmap src = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
         if (src.isNull()) return;
-        QImage out = src.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        // The mask is centred on the object's origin, in device pixels.
         // While an effect draws, the painter maps the item's own coordinates
         // to the device.
         const QTransform objToDevice = painter->worldTransform();
-        const double mw = mask_.width() * sx_, mh = mask_.height() * sy_;
         // Origin of the object: for groups (0,0); for others the reference point.
-        QPointF origin = impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
-        QImage alpha(out.size(), QImage::Format_ARGB32_Premultiplied);
-        alpha.fill(Qt::transparent);
-        {
-            QPainter mp(&alpha);
-            mp.setRenderHint(QPainter::SmoothPixmapTransform);
-            mp.translate(-offset);
-            mp.setTransform(objToDevice, true);
-            mp.translate(origin);
-            mp.drawImage(QRectF(-mw / 2, -mh / 2, mw, mh), mask_);
-        }
-        for (int yy = 0; yy < out.height(); ++yy) {
-            auto* o = reinterpret_cast<QRgb*>(out.scanLine(yy));
-            const auto* m = reinterpret_cast<const QRgb*>(alpha.constScanLine(yy));
-            for (int xx = 0; xx < out.width(); ++xx) {
-                const int a = qGray(m[xx]) * qAlpha(m[xx]) / 255;
-                const QRgb p = o[xx];
-                o[xx] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, qAlpha(p) * a / 255);
-            }
+        const QPointF origin = impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
+        const Key key{offset, objToDevice, origin};
+        // The source is drawn anew for every paint; compared with the one
+        // the kept drawing was made of, it tells whether that still holds.
+        QImage source = src.toImage();
+        if (out_.isNull() || !(key == key_) || source != source_) {
+            compose(source, offset, objToDevice, origin);
+            key_ = key;
+            source_ = std::move(source);
         }
         painter->save();
         painter->setWorldTransform(QTransform());
-        painter->drawImage(offset, out);
+        painter->drawImage(offset, out_);
         painter->restore();
     }
 
 private:
-    QImage mask_{};
+    // Where the source and the mask land on the device.
+    struct Key {
+        QPoint offset{};
+        QTransform transform{};
+        QPointF origin{};
+        bool operator==(const Key& o) const {
+            return offset == o.offset && transform == o.transform && origin == o.origin;
+        }
+    };
+
+    // The mask as coverage: white shows, black hides, a transparent pixel hides.
+    static QImage coverage(const QImage& mask) {
+        const QImage m = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage c(m.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < m.height(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(m.constScanLine(y));
+            auto* out = reinterpret_cast<QRgb*>(c.scanLine(y));
+            for (int x = 0; x < m.width(); ++x) {
+                const int a = qGray(in[x]) * qAlpha(in[x]) / 255;
+                out[x] = qRgba(a, a, a, a);
+            }
+        }
+        return c;
+    }
+
+    void compose(const QImage& src, QPoint offset, const QTransform& objToDevice, QPointF origin) {
+        ++rebuilds;
+        out_ = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The coverage, centred on the object's origin in device pixels, on a
+        // clear sheet of the source's size: outside the mask nothing shows.
+        QImage sheet(out_.size(), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        {
+            QPainter mp(&sheet);
+            mp.setRenderHint(QPainter::SmoothPixmapTransform);
+            mp.translate(-offset);
+            mp.setTransform(objToDevice, true);
+            mp.translate(origin);
+            const double mw = coverage_.width() * sx_, mh = coverage_.height() * sy_;
+            mp.drawImage(QRectF(-mw / 2, -mh / 2, mw, mh), coverage_);
+        }
+        QPainter op(&out_);
+        op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        op.drawImage(0, 0, sheet);
+    }
+
+    QImage coverage_{};
     double sx_{}, sy_{};
+    QImage out_{};     // the masked drawing
+    QImage source_{};  // what it was made of
+    Key key_{};
 };
+
+long maskRebuilds(const DisplayObject& o) {
+    auto* effect = dynamic_cast<MaskEffect*>(o.impl().item->graphicsEffect());
+    return effect ? effect->rebuilds : 0;
+}
 
 }  // namespace detail
 

@@ -367,6 +367,7 @@ int Runtime::exec() {
 }
 
 void Runtime::processEvents(int waitMs) {
+    FrameWork work(g_state->frameMeter);
     if (waitMs > 0) {
         // Wait the whole time, handling events as they come (sleeping when none do).
         QEventLoop loop;
@@ -385,17 +386,23 @@ void Runtime::step(double ms) {
     auto* s = g_state;
     const double frame = 1000.0 / s->options.fps;
     double left = ms;
+    // What came in since the last frame (input, answers) is handled in the next one.
+    processEvents();
     while (left > 1e-6) {
         const double dt = std::min(frame, left);
         // Let network answers that are already under way arrive.
         QElapsedTimer waited;
         waited.start();
-        processEvents();
         while ((http().inFlight() > 0 || webLoading()) && waited.elapsed() < 25) processEvents(5);
-        clock().frame(dt);
+        {
+            FrameWork work(s->frameMeter);
+            clock().frame(dt);
+        }
+        // Draws what the frame changed: a frame ends with its drawing.
+        processEvents();
+        s->frameMeter.closeFrame();
         left -= dt;
     }
-    processEvents();
 }
 
 long Runtime::framesDrawn() const { return clock().frames; }
@@ -444,8 +451,14 @@ void Runtime::setDocumentsDir(const std::string& dir) {
 
 bool Runtime::scrolling() const { return scrollersMoving() > 0; }
 
-void Runtime::touch(int phase, double x, double y) { dispatchTouch(phase, x, y); }
+void Runtime::touch(int phase, double x, double y) {
+    FrameWork work(g_state->frameMeter);
+    dispatchTouch(phase, x, y);
+}
 
-void Runtime::key(const std::string& name, const std::string& phase) { SimView::deliverKey(name, phase); }
+void Runtime::key(const std::string& name, const std::string& phase) {
+    FrameWork work(g_state->frameMeter);
+    SimView::deliverKey(name, phase);
+}
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 // Runtime internals shared by the engine's modules.
 #pragma once
+#include "core/frame_figures.h"
+
 #include <engine/clock.h>
 #include <engine/runtime.h>
 
@@ -31,6 +33,7 @@ struct RuntimeState {
     double viewScale = 2;
     double lastFrameAt = 0;  // real ms of the last real-time frame
     long framesDrawn = 0;
+    FrameMeter frameMeter{};  // main-thread time of the stepped frames, for the flow runner's `frames`
 
     // Touch tracking.
     struct TouchTrack {

@@ -177,6 +177,7 @@ bool TextField::multiline() const { return static_cast<FieldImpl&>(*impl_).multi
 void TextField::setSize(double w, double h) { impl_->setBox(w, h); syncNative(); }
 
 void Runtime::typeInto(TextField& field, const std::string& text) {
+    FrameWork work(rt().frameMeter);
     auto& fi = static_cast<FieldImpl&>(field.impl());
     if (!fi.isFocused) focusOn(fi);
     // Typed character by character, as a keyboard would, so every change is an edit.
@@ -189,6 +190,7 @@ void Runtime::typeInto(TextField& field, const std::string& text) {
 }
 
 void Runtime::submit(TextField& field) {
+    FrameWork work(rt().frameMeter);
     auto& fi = static_cast<FieldImpl&>(field.impl());
     if (!fi.isFocused) focusOn(fi);
     if (auto* le = qobject_cast<QLineEdit*>(fi.editor.data())) Q_EMIT le->returnPressed();
