@@ -712,19 +712,28 @@ json Catalog::info(Kind kind, const std::string& idText) const {
     return r;
 }
 
-json Catalog::rel(Kind kind, const std::string& idText) const {
+std::shared_ptr<const Catalog::KeptRel> Catalog::keptRel(Kind kind, const std::string& idText) const {
     const uint32_t id = resolve(kind, idText);
     const uint64_t key = (uint64_t{static_cast<uint32_t>(kind)} << 32) | id;
     {
         std::lock_guard<std::mutex> lock(relMutex_);
-        if (auto it = relCache_.find(key); it != relCache_.end()) return *it->second;
+        if (auto it = relCache_.find(key); it != relCache_.end()) return it->second;
     }
     // Computed outside the lock, so a slow entity holds nobody else up; when
     // two threads compute the same one at once, both get the same answer and
     // the first one kept stays.
-    auto answer = std::make_shared<const json>(computeRel(kind, id));
+    json answer = computeRel(kind, id);
+    std::string text = jsonText(answer);
+    auto kept = std::make_shared<const KeptRel>(KeptRel{std::move(answer), std::move(text)});
     std::lock_guard<std::mutex> lock(relMutex_);
-    return *relCache_.emplace(key, std::move(answer)).first->second;
+    return relCache_.emplace(key, std::move(kept)).first->second;
+}
+
+json Catalog::rel(Kind kind, const std::string& idText) const { return keptRel(kind, idText)->answer; }
+
+std::shared_ptr<const std::string> Catalog::relText(Kind kind, const std::string& idText) const {
+    auto kept = keptRel(kind, idText);
+    return {kept, &kept->text};
 }
 
 json Catalog::computeRel(Kind kind, uint32_t id) const {

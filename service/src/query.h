@@ -31,6 +31,8 @@ public:
     json lookupId(Kind kind, const Params& p) const;
     json info(Kind kind, const std::string& idText) const;
     json rel(Kind kind, const std::string& idText) const;
+    // The same answer as JSON text (jsonText of rel), kept with it.
+    std::shared_ptr<const std::string> relText(Kind kind, const std::string& idText) const;
     json fullList(Kind kind, const std::string& idText, const std::string& type, const Params& p) const;
     json judgmentSearch(const Params& p) const;
 
@@ -63,8 +65,13 @@ private:
     std::unordered_map<uint32_t, std::vector<uint32_t>> byCodePoint_[kKinds];
     // Statistics answers by kind and id, computed on their first request and
     // kept: the data set does not change once loaded.
+    struct KeptRel {
+        json answer;
+        std::string text;
+    };
     mutable std::mutex relMutex_;
-    mutable std::unordered_map<uint64_t, std::shared_ptr<const json>> relCache_;
+    mutable std::unordered_map<uint64_t, std::shared_ptr<const KeptRel>> relCache_;
+    std::shared_ptr<const KeptRel> keptRel(Kind kind, const std::string& idText) const;
 
     json listRow(Kind kind, uint32_t id) const;
     // The ids in the order of a sort option; throws ApiError for an unknown one.

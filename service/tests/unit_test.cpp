@@ -390,6 +390,7 @@ TEST(Catalog, KeptStatisticsAreThoseOfTheirOwnEntity) {
     for (const auto& answers : got)
         for (size_t i = 0; i < asks.size(); ++i)
             EXPECT_EQ(answers[i], fresh.rel(asks[i].first, asks[i].second)) << kindWord(asks[i].first) << asks[i].second;
+    for (const auto& [kind, id] : asks) EXPECT_EQ(*kept.relText(kind, id), jsonText(fresh.rel(kind, id)));
     // The fixture tells the asks apart: one kept answer given for another shows.
     EXPECT_NE(fresh.rel(Kind::Lawyer, "1"), fresh.rel(Kind::Court, "1"));
     EXPECT_NE(fresh.rel(Kind::Lawyer, "1"), fresh.rel(Kind::Lawyer, "2"));
