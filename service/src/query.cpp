@@ -712,7 +712,7 @@ json Catalog::info(Kind kind, const std::string& idText) const {
     return r;
 }
 
-std::shared_ptr<const Catalog::KeptRel> Catalog::keptRel(Kind kind, const std::string& idText) const {
+std::shared_ptr<const std::string> Catalog::relText(Kind kind, const std::string& idText) const {
     const uint32_t id = resolve(kind, idText);
     const uint64_t key = (uint64_t{static_cast<uint32_t>(kind)} << 32) | id;
     {
@@ -722,19 +722,12 @@ std::shared_ptr<const Catalog::KeptRel> Catalog::keptRel(Kind kind, const std::s
     // Computed outside the lock, so a slow entity holds nobody else up; when
     // two threads compute the same one at once, both get the same answer and
     // the first one kept stays.
-    json answer = computeRel(kind, id);
-    std::string text = jsonText(answer);
-    auto kept = std::make_shared<const KeptRel>(KeptRel{std::move(answer), std::move(text)});
+    auto text = std::make_shared<const std::string>(jsonText(computeRel(kind, id)));
     std::lock_guard<std::mutex> lock(relMutex_);
-    return relCache_.emplace(key, std::move(kept)).first->second;
+    return relCache_.emplace(key, std::move(text)).first->second;
 }
 
-json Catalog::rel(Kind kind, const std::string& idText) const { return keptRel(kind, idText)->answer; }
-
-std::shared_ptr<const std::string> Catalog::relText(Kind kind, const std::string& idText) const {
-    auto kept = keptRel(kind, idText);
-    return {kept, &kept->text};
-}
+json Catalog::rel(Kind kind, const std::string& idText) const { return json::parse(*relText(kind, idText)); }
 
 json Catalog::computeRel(Kind kind, uint32_t id) const {
     const Base b = makeBase(kind, id);

@@ -31,7 +31,7 @@ public:
     json lookupId(Kind kind, const Params& p) const;
     json info(Kind kind, const std::string& idText) const;
     json rel(Kind kind, const std::string& idText) const;
-    // The same answer as JSON text (jsonText of rel), kept with it.
+    // The same answer as JSON text (jsonText of rel): what is kept.
     std::shared_ptr<const std::string> relText(Kind kind, const std::string& idText) const;
     json fullList(Kind kind, const std::string& idText, const std::string& type, const Params& p) const;
     json judgmentSearch(const Params& p) const;
@@ -65,13 +65,9 @@ private:
     std::unordered_map<uint32_t, std::vector<uint32_t>> byCodePoint_[kKinds];
     // Statistics answers by kind and id, computed on their first request and
     // kept: the data set does not change once loaded.
-    struct KeptRel {
-        json answer;
-        std::string text;
-    };
+    // Only the text is kept: a parsed tree takes several times its size.
     mutable std::mutex relMutex_;
-    mutable std::unordered_map<uint64_t, std::shared_ptr<const KeptRel>> relCache_;
-    std::shared_ptr<const KeptRel> keptRel(Kind kind, const std::string& idText) const;
+    mutable std::unordered_map<uint64_t, std::shared_ptr<const std::string>> relCache_;
 
     json listRow(Kind kind, uint32_t id) const;
     // The ids in the order of a sort option; throws ApiError for an unknown one.
