@@ -7,6 +7,11 @@
 // busiest entities and a spread of quieter ones, one keep-alive connection,
 // and reports the median and 99th percentile in milliseconds as counters.
 //
+// Two benchmarks load the service from 16 keep-alive connections at once and
+// report p50, p99 and requests per second: the busiest law firm's statistics,
+// measured beside an in-process server that answers a fixed JSON body of the
+// same size (the ratio of the two in the same run), and keyword searches.
+//
 // A separate benchmark measures how long a start with a fresh data folder at
 // --scale small takes until the listening line.
 #include <benchmark/benchmark.h>
@@ -14,15 +19,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "../src/server.h"
 #include "../tests/service_child.h"
 
 using json = nlohmann::json;
@@ -174,6 +182,140 @@ void BM_Articles(benchmark::State& state) {
     });
 }
 
+// ---- Under 16 connections ---------------------------------------------------
+
+constexpr int kConnections = 16;
+constexpr double kLoadSeconds = 3.0;
+
+struct Load {
+    double p50Ms = 0, p99Ms = 0, perSecond = 0;
+    bool failed = false;
+};
+
+// Every connection sends the paths in turn, as fast as its answers come, for
+// kLoadSeconds; the latencies of all connections make the percentiles.
+Load underLoad(int port, const std::vector<std::string>& paths) {
+    std::vector<std::vector<double>> ms(kConnections);
+    std::atomic<bool> failed{false};
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(kLoadSeconds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kConnections; ++t)
+        threads.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            c.set_read_timeout(60, 0);
+            for (size_t i = static_cast<size_t>(t); std::chrono::steady_clock::now() < deadline; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                auto res = c.Get(paths[i % paths.size()]);
+                const auto t1 = std::chrono::steady_clock::now();
+                if (!res || res->status != 200) {
+                    failed = true;
+                    return;
+                }
+                ms[static_cast<size_t>(t)].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto& v : ms) all.insert(all.end(), v.begin(), v.end());
+    Load load;
+    load.failed = failed || all.empty();
+    if (load.failed) return load;
+    std::sort(all.begin(), all.end());
+    load.p50Ms = all[all.size() / 2];
+    load.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    load.perSecond = static_cast<double>(all.size()) / elapsed;
+    return load;
+}
+
+void report(benchmark::State& state, const std::string& prefix, const Load& load) {
+    state.counters[prefix + "p50_ms"] = load.p50Ms;
+    state.counters[prefix + "p99_ms"] = load.p99Ms;
+    state.counters[prefix + "req_per_s"] = load.perSecond;
+}
+
+// An HTTP server with the service's connection settings that answers every
+// GET with one fixed JSON body: what the loopback, the HTTP library and the
+// load itself cost, without any work behind the answer.
+class FixedJsonServer {
+public:
+    explicit FixedJsonServer(std::string body) : body_(std::move(body)) {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(4 * kConnections); };
+        server_.set_keep_alive_max_count(1000);
+        server_.set_tcp_nodelay(true);
+        server_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body_, "application/json; charset=utf-8");
+        });
+        port_ = server_.bindAndListen("127.0.0.1", 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // The socket listens already: connections wait in the backlog until the loop accepts them.
+    }
+    ~FixedJsonServer() {
+        server_.stopAndRelease();
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    std::string body_;
+    ServiceServer server_;
+    int port_ = -1;
+    std::thread thread_;
+};
+
+// The busiest law firm's statistics (the firm with the most judgments), then
+// the fixed-JSON server with an answer of the same size, in each repetition.
+void BM_BusiestFirmStatistics16(benchmark::State& state) {
+    Shared& sh = shared();
+    const std::string path = "/rest/lawfirm/rel/" + sh.ids[1].front();
+    httplib::Client c("127.0.0.1", sh.child.port);
+    c.set_read_timeout(60, 0);
+    auto answer = c.Get(path);
+    if (!answer || answer->status != 200) {
+        state.SkipWithError("no statistics answer");
+        return;
+    }
+    FixedJsonServer fixed(std::string(answer->body.size(), ' ').replace(0, 2, "{}"));
+    for (auto _ : state) {
+        const Load stats = underLoad(sh.child.port, {path});
+        const Load bare = underLoad(fixed.port(), {"/fixed"});
+        if (stats.failed || bare.failed) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        report(state, "", stats);
+        report(state, "fixed_", bare);
+        state.counters["fixed_per_stats"] = bare.perSecond / stats.perSecond;
+        state.counters["answer_bytes"] = static_cast<double>(answer->body.size());
+    }
+}
+
+// Keyword searches a person types: a surname, a city, a word of a company's
+// name, part of a court's name.
+void BM_KeywordSearch16(benchmark::State& state) {
+    const std::vector<std::string> paths = {
+        "/rest/lawyer/search?t=%E7%8E%8B&page=1&count=10",          // 王
+        "/rest/lawfirm/search?t=%E5%8C%97%E4%BA%AC&page=1&count=10",  // 北京
+        "/rest/judge/search?t=%E7%8E%8B&page=1&count=10",           // 王
+        "/rest/corporate/search?t=%E7%A7%91%E6%8A%80&page=1&count=10",  // 科技
+        "/rest/court/search?t=%E4%B8%AD%E7%BA%A7&page=1&count=10",      // 中级
+    };
+    for (auto _ : state) {
+        const Load load = underLoad(shared().child.port, paths);
+        if (load.failed) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        report(state, "", load);
+    }
+}
+
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 // A start with a fresh data folder at --scale small, up to the listening line.
 void BM_StartSmallFresh(benchmark::State& state) {
     for (auto _ : state) {
@@ -201,6 +343,12 @@ BENCHMARK(BM_JudgmentFilterData)->Iterations(1000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_JudgmentReport)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Autocomplete)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Articles)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestFirmStatistics16)
+    ->Iterations(1)->Repetitions(3)->ComputeStatistics("min", minOf)->ComputeStatistics("max", maxOf)
+    ->DisplayAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeywordSearch16)
+    ->Iterations(1)->Repetitions(3)->ComputeStatistics("min", minOf)->ComputeStatistics("max", maxOf)
+    ->DisplayAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartSmallFresh)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -82,6 +82,17 @@ void sendEnvelope(Response& res, const json& response) {
     res.set_content(jsonText({{"success", true}, {"response", response}}), kJson);
 }
 
+void sendEnvelopeText(Response& res, const std::string& responseText) {
+    // The envelope's keys in the order jsonText writes them (sorted).
+    std::string body;
+    body.reserve(responseText.size() + 32);
+    body += "{\"response\":";
+    body += responseText;
+    body += ",\"success\":true}";
+    res.status = 200;
+    res.set_content(body, kJson);
+}
+
 void sendFailure(Response& res, const std::string& message, int status) {
     res.status = status;
     res.set_content(jsonText({{"success", false}, {"lastError", message}}), kJson);

@@ -34,6 +34,8 @@ std::string originOf(const httplib::Request& req, const ServerConfig& config);
 // The data service's envelope: success with its payload, or a failure with
 // its message (status 200 unless said otherwise).
 void sendEnvelope(httplib::Response& res, const json& response);
+// The same, for a payload already written as JSON text (jsonText).
+void sendEnvelopeText(httplib::Response& res, const std::string& responseText);
 void sendFailure(httplib::Response& res, const std::string& message, int status = 200);
 
 // Member requests carry their fields in the query (GET, DELETE) or as a JSON

@@ -309,29 +309,99 @@ int paramInt(const Params& p, const std::string& key, int fallback, int lo, int 
 
 // ---- Catalog ----------------------------------------------------------------
 
+namespace {
+
+// The code points of UTF-8 text, appended to `out`; false for text that is not UTF-8.
+bool appendCodePoints(const std::string& text, std::vector<uint32_t>& out) {
+    if (!validUtf8(text)) return false;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return true;
+}
+
+void sortUnique(std::vector<uint32_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+}  // namespace
+
+void Catalog::SortOrder::setRanks() {
+    rank.assign(ids.size() + 1, 0);
+    for (uint32_t i = 0; i < ids.size(); ++i) rank[ids[i]] = i;
+}
+
 Catalog::Catalog(const Dataset& ds) : ds_(ds) {
+    std::vector<uint32_t> points;
     for (int k = 0; k < kKinds; ++k) {
         const Kind kind = static_cast<Kind>(k);
         const size_t n = ds.entityCount(kind);
         for (uint32_t id = 1; id <= n; ++id) byName_[k].emplace(ds.entityName(kind, id), id);
-        auto& order = byLawsuit_[k];
+        auto& order = byLawsuit_[k].ids;
         order.resize(n);
         for (uint32_t i = 0; i < n; ++i) order[i] = i + 1;
         const auto& sums = ds.summary[k];
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return sums[a].lawsuit > sums[b].lawsuit; });
+        byLawsuit_[k].setRanks();
+        for (uint32_t id = 1; id <= n; ++id) {
+            points.clear();
+            appendCodePoints(ds.entityName(kind, id), points);
+            if (kind == Kind::Lawyer) appendCodePoints(ds.firms[ds.lawyers[id].firm].name, points);
+            sortUnique(points);
+            for (uint32_t cp : points) byCodePoint_[k][cp].push_back(id);
+        }
     }
     for (uint32_t id = 1; id < ds.persons.size(); ++id) personByName_.emplace(ds.persons[id].name, id);
-    lawyersByYears_ = byLawsuit_[static_cast<int>(Kind::Lawyer)];
-    std::stable_sort(lawyersByYears_.begin(), lawyersByYears_.end(), [&](uint32_t a, uint32_t b) {
+    lawyersByYears_.ids = byLawsuit_[static_cast<int>(Kind::Lawyer)].ids;
+    std::stable_sort(lawyersByYears_.ids.begin(), lawyersByYears_.ids.end(), [&](uint32_t a, uint32_t b) {
         return ds.lawyers[a].licenceYear < ds.lawyers[b].licenceYear;
     });
-    firmsByYears_ = byLawsuit_[static_cast<int>(Kind::Firm)];
-    std::stable_sort(firmsByYears_.begin(), firmsByYears_.end(),
+    firmsByYears_.ids = byLawsuit_[static_cast<int>(Kind::Firm)].ids;
+    std::stable_sort(firmsByYears_.ids.begin(), firmsByYears_.ids.end(),
                      [&](uint32_t a, uint32_t b) { return ds.firms[a].founded < ds.firms[b].founded; });
-    firmsBySize_ = byLawsuit_[static_cast<int>(Kind::Firm)];
-    std::stable_sort(firmsBySize_.begin(), firmsBySize_.end(),
+    firmsBySize_.ids = byLawsuit_[static_cast<int>(Kind::Firm)].ids;
+    std::stable_sort(firmsBySize_.ids.begin(), firmsBySize_.ids.end(),
                      [&](uint32_t a, uint32_t b) { return ds.firmLawyerCount[a] > ds.firmLawyerCount[b]; });
+    lawyersByYears_.setRanks();
+    firmsByYears_.setRanks();
+    firmsBySize_.setRanks();
+}
+
+std::optional<std::vector<uint32_t>> Catalog::keywordCandidates(Kind kind, const std::string& keyword) const {
+    std::vector<uint32_t> points;
+    if (!appendCodePoints(keyword, points)) return std::nullopt;
+    sortUnique(points);
+    const auto& index = byCodePoint_[static_cast<int>(kind)];
+    std::vector<const std::vector<uint32_t>*> lists;
+    for (uint32_t cp : points) {
+        auto it = index.find(cp);
+        if (it == index.end()) return std::vector<uint32_t>{};
+        lists.push_back(&it->second);
+    }
+    std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
+    std::vector<uint32_t> out = *lists.front(), next;
+    for (size_t i = 1; i < lists.size() && !out.empty(); ++i) {
+        next.clear();
+        std::set_intersection(out.begin(), out.end(), lists[i]->begin(), lists[i]->end(), std::back_inserter(next));
+        out.swap(next);
+    }
+    return out;
+}
+
+template <class Holds>
+std::vector<uint32_t> Catalog::inOrder(std::vector<uint32_t> candidates, const SortOrder& order, Holds&& holds) const {
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](uint32_t id) { return !holds(id); }),
+                     candidates.end());
+    std::sort(candidates.begin(), candidates.end(),
+              [&](uint32_t a, uint32_t b) { return order.rank[a] < order.rank[b]; });
+    return candidates;
 }
 
 std::optional<uint32_t> Catalog::findByName(Kind kind, const std::string& name, const std::string& context) const {
@@ -497,7 +567,7 @@ json entityFilterOptions(const Dataset& ds, Kind kind, const EntityFacets& facet
 
 }  // namespace
 
-const std::vector<uint32_t>& Catalog::sortOrder(Kind kind, const std::string& sidx) const {
+const Catalog::SortOrder& Catalog::sortOrder(Kind kind, const std::string& sidx) const {
     if (sidx == "value.count") return byLawsuit_[static_cast<int>(kind)];
     if (sidx == "practiceYear" && kind == Kind::Lawyer) return lawyersByYears_;
     if (sidx == "practiceYear" && kind == Kind::Firm) return firmsByYears_;
@@ -516,16 +586,23 @@ json Catalog::entitySearch(Kind kind, const Params& p) const {
     const int count = paramInt(p, "count", 10, 1, 100);
     std::string sidx = paramText(p, "sidx");
     if (sidx.empty()) sidx = "value.count";
-    const std::vector<uint32_t>& order = sortOrder(kind, sidx);
+    const SortOrder& order = sortOrder(kind, sidx);
     const EntityFilters filters = entityFilters(ds_, kind, p);
+
+    // With a keyword, the index names the few ids worth checking.
+    std::optional<std::vector<uint32_t>> found;
+    if (!t.empty())
+        if (auto candidates = keywordCandidates(kind, t))
+            found = inOrder(std::move(*candidates), order, [&](uint32_t id) { return nameHolds(kind, id, t); });
+    const std::vector<uint32_t>& ids = found ? *found : order.ids;
 
     const auto& sums = ds_.summary[static_cast<int>(kind)];
     EntityFacets facets;
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
     json list = json::array();
-    for (uint32_t id : order) {
-        if (!t.empty() && !nameHolds(kind, id, t)) continue;
+    for (uint32_t id : ids) {
+        if (!found && !t.empty() && !nameHolds(kind, id, t)) continue;
         const EntitySummary& s = sums[id];
         facets.add(s);
         if (!passes(ds_, kind, id, s, filters)) continue;
@@ -543,9 +620,13 @@ json Catalog::autocomplete(Kind kind, const Params& p) const {
     const std::string term = paramText(p, "term");
     json out = json::array();
     if (term.empty()) return out;
-    for (uint32_t id : byLawsuit_[static_cast<int>(kind)]) {
+    const SortOrder& order = byLawsuit_[static_cast<int>(kind)];
+    const auto nameHoldsTerm = [&](uint32_t id) { return ds_.entityName(kind, id).find(term) != std::string::npos; };
+    std::optional<std::vector<uint32_t>> found;
+    if (auto candidates = keywordCandidates(kind, term)) found = inOrder(std::move(*candidates), order, nameHoldsTerm);
+    for (uint32_t id : found ? *found : order.ids) {
+        if (!found && !nameHoldsTerm(id)) continue;
         const std::string& name = ds_.entityName(kind, id);
-        if (name.find(term) == std::string::npos) continue;
         json row = {{"label", name}};
         switch (kind) {
             case Kind::Lawyer: row["desc"] = ds_.firms[ds_.lawyers[id].firm].name; break;
@@ -631,8 +712,24 @@ json Catalog::info(Kind kind, const std::string& idText) const {
     return r;
 }
 
-json Catalog::rel(Kind kind, const std::string& idText) const {
+std::shared_ptr<const std::string> Catalog::relText(Kind kind, const std::string& idText) const {
     const uint32_t id = resolve(kind, idText);
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(kind)} << 32) | id;
+    {
+        std::lock_guard<std::mutex> lock(relMutex_);
+        if (auto it = relCache_.find(key); it != relCache_.end()) return it->second;
+    }
+    // Computed outside the lock, so a slow entity holds nobody else up; when
+    // two threads compute the same one at once, both get the same answer and
+    // the first one kept stays.
+    auto text = std::make_shared<const std::string>(jsonText(computeRel(kind, id)));
+    std::lock_guard<std::mutex> lock(relMutex_);
+    return relCache_.emplace(key, std::move(text)).first->second;
+}
+
+json Catalog::rel(Kind kind, const std::string& idText) const { return json::parse(*relText(kind, idText)); }
+
+json Catalog::computeRel(Kind kind, uint32_t id) const {
     const Base b = makeBase(kind, id);
     const Dataset& ds = ds_;
 

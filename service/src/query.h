@@ -4,6 +4,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,8 @@ public:
     json lookupId(Kind kind, const Params& p) const;
     json info(Kind kind, const std::string& idText) const;
     json rel(Kind kind, const std::string& idText) const;
+    // The same answer as JSON text (jsonText of rel): what is kept.
+    std::shared_ptr<const std::string> relText(Kind kind, const std::string& idText) const;
     json fullList(Kind kind, const std::string& idText, const std::string& type, const Params& p) const;
     json judgmentSearch(const Params& p) const;
 
@@ -47,13 +51,35 @@ private:
     // Entity ids by exact name; several entities may share a name.
     std::unordered_multimap<std::string, uint32_t> byName_[kKinds];
     std::unordered_map<std::string, uint32_t> personByName_;
-    // Entity ids in the order of each sort option.
-    std::vector<uint32_t> byLawsuit_[kKinds];
-    std::vector<uint32_t> lawyersByYears_, firmsByYears_, firmsBySize_;
+    // Entity ids in the order of a sort option, and each id's place in it.
+    struct SortOrder {
+        std::vector<uint32_t> ids;
+        std::vector<uint32_t> rank;  // rank[id] = position of id in ids
+        void setRanks();
+    };
+    SortOrder byLawsuit_[kKinds];
+    SortOrder lawyersByYears_, firmsByYears_, firmsBySize_;
+    // The keyword index: per kind, for each code point, the ids (ascending)
+    // whose searchable text holds it. A lawyer's searchable text is its name
+    // and its firm's name, everybody else's its name.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> byCodePoint_[kKinds];
+    // Statistics answers by kind and id, computed on their first request and
+    // kept: the data set does not change once loaded.
+    // Only the text is kept: a parsed tree takes several times its size.
+    mutable std::mutex relMutex_;
+    mutable std::unordered_map<uint64_t, std::shared_ptr<const std::string>> relCache_;
 
     json listRow(Kind kind, uint32_t id) const;
     // The ids in the order of a sort option; throws ApiError for an unknown one.
-    const std::vector<uint32_t>& sortOrder(Kind kind, const std::string& sidx) const;
+    const SortOrder& sortOrder(Kind kind, const std::string& sidx) const;
+    // The ids whose searchable text holds every code point of the keyword,
+    // ascending: a superset of the ids whose name holds the keyword. None
+    // when the keyword is not UTF-8 text (the caller then scans every id).
+    std::optional<std::vector<uint32_t>> keywordCandidates(Kind kind, const std::string& keyword) const;
+    // The ids of `candidates` that pass `holds`, in the order of `order`.
+    template <class Holds>
+    std::vector<uint32_t> inOrder(std::vector<uint32_t> candidates, const SortOrder& order, Holds&& holds) const;
+    json computeRel(Kind kind, uint32_t id) const;
     // The entity's name, or a lawyer's firm's name, holds the keyword.
     bool nameHolds(Kind kind, uint32_t id, const std::string& keyword) const;
     json causeTags(const EntitySummary& s) const;

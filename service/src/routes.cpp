@@ -17,6 +17,17 @@ void answerData(const RouteContext& c, const httplib::Request& req, httplib::Res
     }
 }
 
+void answerDataText(const RouteContext& c, const httplib::Request& req, httplib::Response& res, DataTextCall call) {
+    if (!paramsValid(req)) return sendFailure(res, "参数不是有效的 UTF-8 文本");
+    try {
+        sendEnvelopeText(res, *call(c, req, paramsOf(req)));
+    } catch (const ApiError& e) {
+        sendFailure(res, e.what());
+    } catch (const std::exception&) {
+        sendFailure(res, "服务器内部错误");
+    }
+}
+
 void answerMember(const RouteContext& c, const httplib::Request& req, httplib::Response& res, MemberCall call) {
     MemberRequest r;
     std::string error;

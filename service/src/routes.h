@@ -48,6 +48,14 @@ void dataRoute(const RouteContext& c, const httplib::Request& req, httplib::Resp
     answerData(c, req, res, F);
 }
 
+// A data call whose payload comes as JSON text, answered the same way.
+using DataTextCall = std::shared_ptr<const std::string> (*)(const RouteContext&, const httplib::Request&, const Params&);
+void answerDataText(const RouteContext& c, const httplib::Request& req, httplib::Response& res, DataTextCall call);
+template <DataTextCall F>
+void dataTextRoute(const RouteContext& c, const httplib::Request& req, httplib::Response& res) {
+    answerDataText(c, req, res, F);
+}
+
 // A member-service call; fields that are not text answer 400, a failure 500.
 using MemberCall = MemberReply (MemberService::*)(const MemberRequest&);
 void answerMember(const RouteContext& c, const httplib::Request& req, httplib::Response& res, MemberCall call);

@@ -9,8 +9,9 @@ json information(const RouteContext& c, const Request& req, const Params&) {
     return c.catalog.info(kindOf(req), req.matches[2].str());
 }
 
-json statistics(const RouteContext& c, const Request& req, const Params&) {
-    return c.catalog.rel(kindOf(req), req.matches[2].str());
+// Kept as text once computed: the answer is the same on every request.
+std::shared_ptr<const std::string> statistics(const RouteContext& c, const Request& req, const Params&) {
+    return c.catalog.relText(kindOf(req), req.matches[2].str());
 }
 
 }  // namespace
@@ -18,6 +19,6 @@ json statistics(const RouteContext& c, const Request& req, const Params&) {
 std::vector<Route> profileRoutes() {
     return {
         {Method::Get, "/rest/" + kKindPattern + "/info/(.+)", dataRoute<information>},
-        {Method::Get, "/rest/" + kKindPattern + "/rel/(.+)", dataRoute<statistics>},
+        {Method::Get, "/rest/" + kKindPattern + "/rel/(.+)", dataTextRoute<statistics>},
     };
 }

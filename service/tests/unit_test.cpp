@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "faults.h"
 #include "crypto.h"
@@ -309,4 +310,90 @@ TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
             }
         }
     }
+}
+
+// The ids a keyword search answers (every page), and those a scan of every id
+// in the same order finds, for the same keyword.
+std::vector<uint32_t> searchedIds(const Catalog& cat, Kind kind, const std::string& t, const std::string& sidx) {
+    std::vector<uint32_t> ids;
+    for (int page = 1;; ++page) {
+        const json r = cat.entitySearch(kind, {{"t", {t}}, {"sidx", {sidx}}, {"count", {"100"}}, {"page", {std::to_string(page)}}});
+        for (const json& row : r["list"]) ids.push_back(row["id"].get<uint32_t>());
+        if (r["list"].size() < 100) return ids;
+    }
+}
+
+TEST(Catalog, KeywordSearchFindsExactlyTheNamesThatHoldTheKeyword) {
+    Dataset ds;
+    generateDataset(ds, 1, "small");
+    ds.buildIndexes();
+    // Names the code-point index could mistake: the same characters in another
+    // order, a keyword running from a lawyer's name into the firm's, plain ASCII.
+    ds.lawyers[1].name = "王明";
+    ds.lawyers[2].name = "明王";
+    ds.lawyers[3].name = "赵甲";
+    ds.firms[ds.lawyers[3].firm].name = "乙丙律师事务所";
+    ds.companies[1].name = "ABC有限公司";
+    ds.companies[2].name = "CBA有限公司";
+    const Catalog cat(ds);
+    const std::pair<Kind, const char*> sorts[] = {{Kind::Lawyer, "value.count"}, {Kind::Lawyer, "practiceYear"},
+                                                  {Kind::Firm, "lawyer"},        {Kind::Firm, "practiceYear"},
+                                                  {Kind::Court, "value.count"},  {Kind::Judge, "value.count"},
+                                                  {Kind::Company, "value.count"}};
+    const char* keywords[] = {"王明", "明王", "甲乙", "乙丙", "事务所", "王王", "BC", "C", "龘", "人民法院", "律"};
+    for (const auto& [kind, sidx] : sorts) {
+        const std::vector<uint32_t> order = searchedIds(cat, kind, "", sidx);
+        ASSERT_EQ(order.size(), ds.entityCount(kind));
+        for (const std::string t : keywords) {
+            std::vector<uint32_t> expected;
+            for (uint32_t id : order) {
+                bool holds = ds.entityName(kind, id).find(t) != std::string::npos;
+                if (kind == Kind::Lawyer) holds = holds || ds.firms[ds.lawyers[id].firm].name.find(t) != std::string::npos;
+                if (holds) expected.push_back(id);
+            }
+            EXPECT_EQ(searchedIds(cat, kind, t, sidx), expected) << kindWord(kind) << " " << sidx << " " << t;
+            EXPECT_EQ(cat.entitySearch(kind, {{"t", {t}}})["total"], expected.size()) << kindWord(kind) << " " << t;
+
+            // Autocomplete looks at the name only, busiest first, ten at most.
+            if (std::string(sidx) != "value.count") continue;
+            json labels = json::array();
+            for (uint32_t id : order)
+                if (labels.size() < 10 && ds.entityName(kind, id).find(t) != std::string::npos)
+                    labels.push_back(ds.entityName(kind, id));
+            json got = json::array();
+            for (const json& row : cat.autocomplete(kind, {{"term", {t}}})) got.push_back(row["label"]);
+            EXPECT_EQ(got, labels) << kindWord(kind) << " " << t;
+        }
+    }
+    EXPECT_EQ(searchedIds(cat, Kind::Lawyer, "王明", "value.count"), std::vector<uint32_t>{1});
+    EXPECT_TRUE(searchedIds(cat, Kind::Lawyer, "甲乙", "value.count").empty());
+}
+
+// Statistics are kept once computed; each kind and id keeps its own answer,
+// the same whether asked by id or by name, and threads asking at once all get
+// the answer a fresh catalog computes.
+TEST(Catalog, KeptStatisticsAreThoseOfTheirOwnEntity) {
+    Dataset ds;
+    generateDataset(ds, 1, "small");
+    ds.buildIndexes();
+    const Catalog fresh(ds), kept(ds);
+    std::vector<std::pair<Kind, std::string>> asks;
+    for (int k = 0; k < kKinds; ++k)
+        for (uint32_t id : {1u, 2u, 3u}) asks.emplace_back(static_cast<Kind>(k), std::to_string(id));
+    std::vector<std::thread> threads;
+    std::vector<std::vector<json>> got(6);
+    for (auto& answers : got)
+        threads.emplace_back([&] {
+            for (const auto& [kind, id] : asks) answers.push_back(kept.rel(kind, id));
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& answers : got)
+        for (size_t i = 0; i < asks.size(); ++i)
+            EXPECT_EQ(answers[i], fresh.rel(asks[i].first, asks[i].second)) << kindWord(asks[i].first) << asks[i].second;
+    for (const auto& [kind, id] : asks) EXPECT_EQ(*kept.relText(kind, id), jsonText(fresh.rel(kind, id)));
+    // The fixture tells the asks apart: one kept answer given for another shows.
+    EXPECT_NE(fresh.rel(Kind::Lawyer, "1"), fresh.rel(Kind::Court, "1"));
+    EXPECT_NE(fresh.rel(Kind::Lawyer, "1"), fresh.rel(Kind::Lawyer, "2"));
+    EXPECT_EQ(kept.rel(Kind::Firm, ds.firms[2].name), fresh.rel(Kind::Firm, "2"));
+    EXPECT_THROW(kept.rel(Kind::Firm, "999999"), ApiError);
 }
