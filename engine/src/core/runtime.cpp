@@ -26,10 +26,6 @@ namespace engine {
 namespace detail {
 
 static RuntimeState* g_state = nullptr;
-// Set by a hook the first runtime registers once its application object
-// exists: from then on the process is ending, and the statics made before
-// the hook (a program's static holding the runtime) are destroyed after it.
-static bool g_exiting = false;
 static Runtime* g_runtime = nullptr;
 RuntimeState& rt() { return *g_state; }
 bool runtimeExists() { return g_state != nullptr; }
@@ -241,8 +237,6 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     setContentMetrics(options.metrics);
     QCoreApplication::setApplicationName(QString::fromStdString(appIdentity().name));
     s->app = std::make_unique<QApplication>(argc, argv);
-    static const bool exitHooked = std::atexit([] { g_exiting = true; }) == 0;
-    (void)exitHooked;
     QApplication::setFont(detail::toQFont(Font::regular(14)));
 
     initDevice(options.device);
@@ -341,13 +335,9 @@ Runtime::~Runtime() {
     waitForCaptures();  // files captured just before exit are still written
     shutdownServices();
     scenes();  // keep the manager alive; screens go with the process
-    if (!g_exiting) {
-        s->fields.clear();
-        s->webViews.clear();
-        delete s->view;
-    }
-    // A runtime a program keeps in a static ends after Qt's own statics (its
-    // platform plugin's among them): its widgets then go with the process.
+    s->fields.clear();
+    s->webViews.clear();
+    delete s->view;
     s->view = nullptr;
     g_state = nullptr;
     g_runtime = nullptr;

@@ -190,12 +190,9 @@ private:
     int nextId_ = 1;
 };
 
-// The holder itself is never destroyed: the runtime drops the transport when
-// it ends, and a runtime a program keeps in a static ends after this file's
-// statics would be gone.
 std::unique_ptr<HttpTransport>& transport() {
-    static auto* t = new std::unique_ptr<HttpTransport>();
-    return *t;
+    static std::unique_ptr<HttpTransport> t;
+    return t;
 }
 
 }  // namespace

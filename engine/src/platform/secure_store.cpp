@@ -132,10 +132,8 @@ private:
 };
 
 std::unique_ptr<SecureStore>& store() {
-    // Never destroyed itself, like the HTTP transport's holder: the runtime
-    // drops the store when it ends, whenever that is.
-    static auto* s = new std::unique_ptr<SecureStore>();
-    return *s;
+    static std::unique_ptr<SecureStore> s;
+    return s;
 }
 
 }  // namespace
