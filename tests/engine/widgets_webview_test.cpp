@@ -91,5 +91,14 @@ TEST_F(EngineTest, APageLaysOutInContentUnits) {
     t.start();
     while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
     ASSERT_TRUE(loaded);
+    // The zoom reaches a page's renderer asynchronously, and a script that
+    // runs while the first page is still coming in may measure before it
+    // (under the sanitizers it did): the page, loaded again, measures the
+    // zoom that is in effect.
+    loaded = false;
+    view->requestFile(page);
+    t.restart();
+    while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
+    ASSERT_TRUE(loaded);
     EXPECT_NE(view->pageText().find("width=" + std::to_string(int(width))), std::string::npos) << view->pageText();
 }
