@@ -52,6 +52,17 @@ protected:
         return std::make_unique<detail::FlowSession>(rt(), FlowOptions{"-", documents},
                                                      [this](bool) { buildScreen(taps); });
     }
+    // The answer lines of `script` run step by step, a command a line; each
+    // script here holds a failing command, so the run ends with status 1.
+    static std::vector<std::string> stepAnswers(detail::FlowSession& flow, const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        EXPECT_EQ(detail::runFlowSteps(flow, in, out), 1);
+        std::vector<std::string> lines;
+        std::istringstream answers(out.str());
+        for (std::string l; std::getline(answers, l);) lines.push_back(l);
+        return lines;
+    }
     int taps = 0;
 };
 
@@ -106,13 +117,8 @@ TEST_F(FlowRunnerTest, SettleWaitsForTheIndicatorToGo) {
 
 TEST_F(FlowRunnerTest, StepByStepEachCommandAnswersOneLine) {
     auto flow = session();
-    std::istringstream in("launch\ndump -\ntap \"没有这个\"\nwait 10\n");
-    std::ostringstream out;
-    EXPECT_EQ(detail::runFlowSteps(*flow, in, out), 1);
-    std::vector<std::string> lines;
-    std::istringstream answers(out.str());
-    for (std::string l; std::getline(answers, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 4u) << out.str();
+    const auto lines = stepAnswers(*flow, "launch\ndump -\ntap \"没有这个\"\nwait 10\n");
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "ok");
     const auto tree = nlohmann::json::parse(lines[1], nullptr, false);
     ASSERT_FALSE(tree.is_discarded()) << lines[1];
@@ -144,13 +150,8 @@ TEST_F(FlowRunnerTest, FramesAnswersTheFiguresOfTheFramesSinceTheReset) {
                             .onRelease = [] { spin(40); }});
     ASSERT_EQ(flow->run("wait 200"), "");
     ASSERT_EQ(flow->run("tap \"慢\""), "");
-    std::istringstream in("frames\nframes reset\nframes\nframes now\n");
-    std::ostringstream out;
-    EXPECT_EQ(detail::runFlowSteps(*flow, in, out), 1);
-    std::vector<std::string> lines;
-    std::istringstream answers(out.str());
-    for (std::string l; std::getline(answers, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 4u) << out.str();
+    const auto lines = stepAnswers(*flow, "frames\nframes reset\nframes\nframes now\n");
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
     // wait 200 is 6 frames at 30 a second, the tap 2 more.
     EXPECT_EQ(lines[0].rfind("frames 8, over 16 ms 2, over 33 ms 1, p50 ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(", worst 4"), std::string::npos) << lines[0];

@@ -24,16 +24,26 @@ TEST_F(EngineTest, TextsAreAsBigAsTheirMeasuredLayout) {
     EXPECT_DOUBLE_EQ(wrapped->height(), measureText("北京市朝阳区人民法院北京市朝阳区人民法院", f, 100).height);
 }
 
-TEST_F(EngineTest, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
-    QTemporaryDir dir;
-    // A white disc on black, captured to a file at the device's pixel scale.
+namespace {
+
+// A white disc of radius 20 on a black square of 64, captured to `file`.
+bool captureDiscMask(const std::string& file) {
     auto maskGroup = Group::make(nullptr);
     maskGroup->setPosition(160, 240);
     Rect::make(maskGroup, {.width = 64, .height = 64, .fill = Color::gray(0)});
     Circle::make(maskGroup, {.radius = 20, .fill = Color::gray(1)});
-    const std::string maskFile = dir.filePath("mask.png").toStdString();
-    ASSERT_TRUE(capture(maskGroup, maskFile));
+    const bool captured = capture(maskGroup, file);
     maskGroup->removeSelf();
+    return captured;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
+    QTemporaryDir dir;
+    // A white disc on black, captured to a file at the device's pixel scale.
+    const std::string maskFile = dir.filePath("mask.png").toStdString();
+    ASSERT_TRUE(captureDiscMask(maskFile));
 
     // Set at once, while the file may still be on its way to the disk.
     auto red = Rect::make(nullptr, {.x = 100, .y = 100, .width = 60, .height = 60, .fill = Color::rgb(255, 0, 0)});
@@ -57,13 +67,8 @@ TEST_F(EngineTest, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
 
 TEST_F(EngineTest, AMaskedDrawingIsComposedAgainOnlyWhenItsSourceOrPlaceChanges) {
     QTemporaryDir dir;
-    auto maskGroup = Group::make(nullptr);
-    maskGroup->setPosition(160, 240);
-    Rect::make(maskGroup, {.width = 64, .height = 64, .fill = Color::gray(0)});
-    Circle::make(maskGroup, {.radius = 20, .fill = Color::gray(1)});
     const std::string maskFile = dir.filePath("mask.png").toStdString();
-    ASSERT_TRUE(capture(maskGroup, maskFile));
-    maskGroup->removeSelf();
+    ASSERT_TRUE(captureDiscMask(maskFile));
 
     auto rect = Rect::make(nullptr, {.x = 100, .y = 100, .width = 60, .height = 60, .fill = Color::rgb(255, 0, 0)});
     rect->setMask(maskFile, 0.5, 0.5);

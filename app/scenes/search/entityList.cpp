@@ -182,14 +182,10 @@ void EntityListScene::setResultTitle(const std::string& total) { result_->setTex
 
 void EntityListScene::beforeShow(const engine::Params& params) {
     if (shell::Navigator::isHeld(params)) return;
-    // What slides in is already the new search: its keyword, no rows and no
-    // total yet. The request itself goes out once the screen is in place.
-    clearRows();
-    emptyLine_->setVisible(false);
+    // What slides in is already the new search, with no total yet. The
+    // request itself goes out once the screen is in place.
+    showNewSearch(params ? params->text("t") : std::string());
     result_->setText("");
-    if (menu_) menu_->setVisible(false);
-    if (sortName_) sortName_->setText(member_.sortTypes.front().name);
-    showKeyword(params ? params->text("t") : std::string());
 }
 
 void EntityListScene::afterShow(const engine::Params& params) {
@@ -218,17 +214,19 @@ void EntityListScene::afterHide() {
 
 void EntityListScene::freshSearch(const engine::Params& params) {
     sortIndex_ = 1;
-    if (menu_) menu_->setVisible(false);
-    if (sortName_) sortName_->setText(member_.sortTypes.front().name);
     panel_.reset();
     filters_ = json();
     searchParams_ = params ? params : engine::Table::make({{"t", ""}});
-    showKeyword(searchParams_->text("t"));
+    showNewSearch(searchParams_->text("t"));
     restart();
     list();
 }
 
-void EntityListScene::showKeyword(const std::string& keyword) {
+void EntityListScene::showNewSearch(const std::string& keyword) {
+    if (menu_) menu_->setVisible(false);
+    if (sortName_) sortName_->setText(member_.sortTypes.front().name);
+    emptyLine_->setVisible(false);
+    clearRows();
     keyword_->setFontSize(style::kTitleText);
     keyword_->setText("搜索“" + keyword + "”");
     shell::resizeTextFitWidth(engine::device().contentWidth - 10, *keyword_, 1);

@@ -59,7 +59,9 @@ public:
 
 private:
     void freshSearch(const engine::Params& params);
-    void showKeyword(const std::string& keyword);
+    // A new search as shown before its first page: its keyword, the default
+    // sort, no rows.
+    void showNewSearch(const std::string& keyword);
     void restart();
     void pageFailed();
     void pageArrived(const nlohmann::json& result, const std::function<void()>& callback);
