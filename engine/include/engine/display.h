@@ -30,6 +30,14 @@ struct TouchEvent {
 
 namespace detail { struct ObjectImpl; }
 
+// What a screen reader calls an object. Automatic: a tappable text is a link,
+// a switch a check box, a tab bar's button a tab, a text field a text field,
+// any other tappable object (and a table row) a button, an object that only
+// shows a text or a label static text. Hidden: screen readers do not see the
+// object itself (a blocker, a surface that only catches taps beside a
+// control); its children are still seen.
+enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden };
+
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 public:
     virtual ~DisplayObject();
@@ -89,6 +97,11 @@ public:
     // Accessible name (screen readers, the flow runner's `tap "TEXT"`).
     void setLabel(const std::string& label);
     std::string label() const;
+    // A tappable object without a label is named by its text, or a group by
+    // the texts inside it in reading order; set a label where that does not
+    // say what a tap does.
+    void setAccessibleRole(AccessibleRole role);
+    AccessibleRole accessibleRole() const;
     // Free-form name for debugging and the display-tree dump.
     void setName(const std::string& name);
     std::string name() const;

@@ -73,6 +73,7 @@ struct SceneManager::Impl {
         modalBlocker->onTap([] {});
         modalBlocker->setVisible(false);
         modalBlocker->setName("modalBlocker");
+        modalBlocker->setAccessibleRole(AccessibleRole::Hidden);
     }
 
     // Completes the running screen change at once: both views at rest, the
