@@ -19,12 +19,14 @@ struct AccessibleNode {
     std::string name{};
     Bounds box{};            // the part of the object on screen
     bool pressable = false;  // has a press action
+    bool scrollable = false;  // a list or scroll area with scroll actions
     bool checked = false;    // a switch that is on, the selected tab
     bool focused = false;
 };
 
 // The objects as a screen reader sees them now, in reading order (top to
-// bottom, left to right along a line); the focus order is the same.
+// bottom, left to right along a line); the focus order is the same. The
+// lists and scroll areas on screen come last.
 std::vector<AccessibleNode> accessibleNodes();
 
 // Runs the press action of a node: what a tap on the object does (a row's
@@ -32,7 +34,13 @@ std::vector<AccessibleNode> accessibleNodes();
 // covered or off screen) or screens are changing.
 bool pressAccessible(const AccessibleNode& node);
 
-// "button", "link", "check box", "tab", "text field", "static text".
+// Scrolls a list or scroll area most of its height (+1 shows what lies
+// below, -1 what lies above); at its end it asks for more, as a drag there
+// does. False when the node is no longer exposed.
+bool scrollAccessible(const AccessibleNode& node, int direction);
+
+// "button", "link", "check box", "tab", "text field", "static text", "list",
+// "scroll area".
 std::string roleWord(AccessibleRole role);
 
 }  // namespace engine

@@ -35,8 +35,9 @@ namespace detail { struct ObjectImpl; }
 // any other tappable object (and a table row) a button, an object that only
 // shows a text or a label static text. Hidden: screen readers do not see the
 // object itself (a blocker, a surface that only catches taps beside a
-// control); its children are still seen.
-enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden };
+// control); its children are still seen. Table views are lists and scroll
+// views scroll areas, which scroll by a reader's actions.
+enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden, List, ScrollArea };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 public:

@@ -191,9 +191,9 @@ std::vector<std::string> visibleTexts() {
     return out;
 }
 
-std::string summary(const std::vector<std::string>& texts) {
+std::string summary(const std::vector<std::string>& texts, size_t limit = 600) {
     std::string s;
-    for (size_t i = 0; i < texts.size() && s.size() < 600; ++i) s += (i ? " | " : "") + texts[i];
+    for (size_t i = 0; i < texts.size() && s.size() < limit; ++i) s += (i ? " | " : "") + texts[i];
     return s;
 }
 
@@ -285,6 +285,10 @@ public:
         }
         if (cmd == "alert") return pressAlert(arg(1));
         if (cmd == "press") return pressNamed(arg(1));
+        if (cmd == "scroll") {
+            if (arg(1) != "down" && arg(1) != "up") return "scroll needs down or up";
+            return scrollLargest(arg(1) == "down" ? 1 : -1);
+        }
         if (cmd == "expect") return expect(w);
         if (cmd == "screenshot") {
             const std::string path = resolve(arg(1));
@@ -566,6 +570,19 @@ private:
         return "no pressable accessible object \"" + name + "\"; pressable: " + accessibleSummary(true);
     }
 
+    // Scrolls the largest list or scroll area on screen through its scroll
+    // action, as a screen reader does.
+    std::string scrollLargest(int direction) {
+        const AccessibleNode* best = nullptr;
+        const auto nodes = accessibleNodes();
+        for (const auto& n : nodes)
+            if (n.scrollable && (!best || n.box.width() * n.box.height() > best->box.width() * best->box.height())) best = &n;
+        if (!best) return "no list or scroll area on screen";
+        if (!scrollAccessible(*best, direction)) return "the " + roleWord(best->role) + " cannot scroll now";
+        rt_.step(1000.0 / 30);
+        return {};
+    }
+
     std::string expectAccessible(const std::string& name, const std::string& role) {
         for (const auto& n : accessibleNodes())
             if (n.name == name && (role.empty() || roleWord(n.role) == role)) return {};
@@ -590,7 +607,7 @@ private:
         std::vector<std::string> out;
         for (const auto& n : accessibleNodes())
             if (!pressableOnly || n.pressable) out.push_back(roleWord(n.role) + " \"" + n.name + "\"");
-        return summary(out);
+        return summary(out, 4000);
     }
 
     std::string expect(const std::vector<std::string>& w) {

@@ -55,6 +55,7 @@ struct ObjectImpl {
     AccessibleRole a11yRole = AccessibleRole::Automatic;
     std::function<void()> a11yPress{};
     std::function<bool()> a11yChecked{};
+    std::function<void(int direction)> a11yScroll{};  // scrolling views: +1 shows what lies below
     bool scrollContainer = false;  // scroll and table views take over moving touches
 
     std::vector<ObjectPtr> children{};  // groups only, bottom first

@@ -35,6 +35,8 @@ std::string roleWord(AccessibleRole role) {
     case AccessibleRole::Tab: return "tab";
     case AccessibleRole::TextField: return "text field";
     case AccessibleRole::StaticText: return "static text";
+    case AccessibleRole::List: return "list";
+    case AccessibleRole::ScrollArea: return "scroll area";
     case AccessibleRole::Automatic:
     case AccessibleRole::Hidden: break;
     }
@@ -130,7 +132,7 @@ std::string textsInside(const ObjectPtr& group) {
 // and unlabelled touch surfaces (swipes, blockers) are not controls.
 bool pressable(const DisplayObject& o) {
     const auto& oi = o.impl();
-    if (oi.a11yRole == AccessibleRole::Hidden) return false;
+    if (oi.a11yRole == AccessibleRole::Hidden || oi.scrollContainer) return false;
     if (oi.a11yPress || hasTap(oi) || dynamic_cast<const TextField*>(&o)) return true;
     return oi.touch && !oi.scrollContainer && (!oi.label.empty() || oi.a11yRole != AccessibleRole::Automatic);
 }
@@ -161,6 +163,7 @@ public:
         number(rt().stage);
         number(rt().system);
         found_ = {};
+        scrollers_ = {};
         walk(rt().stage, false);
         walk(rt().system, false);
         std::vector<Placed> placed;
@@ -172,6 +175,10 @@ public:
         for (std::size_t i : readingOrder(placed)) {
             out.nodes.push_back(found_.nodes[i]);
             out.points.push_back(found_.points[i]);
+        }
+        for (std::size_t i = 0; i < scrollers_.nodes.size(); ++i) {
+            out.nodes.push_back(scrollers_.nodes[i]);
+            out.points.push_back(scrollers_.points[i]);
         }
         return out;
     }
@@ -192,7 +199,8 @@ private:
         auto it = order_.find(o);
         return it == order_.end() ? -1 : it->second;
     }
-    void add(const ObjectPtr& o, AccessibleRole role, std::string name, const QRectF& box, bool canPress) {
+    void add(const ObjectPtr& o, AccessibleRole role, std::string name, const QRectF& box, bool canPress,
+             Snapshot* into = nullptr) {
         AccessibleNode node;
         node.object = o;
         node.role = role;
@@ -201,17 +209,27 @@ private:
         node.pressable = canPress;
         const auto& oi = o->impl();
         node.checked = oi.a11yChecked && oi.a11yChecked();
-        found_.nodes.push_back(std::move(node));
-        found_.points.push_back(box.center());
+        node.scrollable = bool(oi.a11yScroll);
+        Snapshot& s = into ? *into : found_;
+        s.nodes.push_back(std::move(node));
+        s.points.push_back(box.center());
     }
     // `folded`: a pressable group above speaks the texts of this subtree.
     void walk(const ObjectPtr& o, bool folded) {
         const auto& oi = o->impl();
         if (!shownSelf(oi)) return;
         const bool canPress = pressable(*o);
+        if (oi.a11yScroll && oi.a11yRole != AccessibleRole::Hidden) {
+            const QRectF box = visiblePart(*o);
+            if (!box.isEmpty() && !covered(o, box.center()))
+                add(o, oi.a11yRole == AccessibleRole::Automatic ? AccessibleRole::ScrollArea : oi.a11yRole, oi.label, box,
+                    false, &scrollers_);
+        }
         if (canPress) {
             const QRectF box = visiblePart(*o);
-            if (!box.isEmpty() && !covered(o, box.center())) {
+            // A field being edited stays in reach under the cover that ends editing.
+            auto* field = dynamic_cast<const TextField*>(o.get());
+            if (!box.isEmpty() && ((field && field->focused()) || !covered(o, box.center()))) {
                 std::string name = ownText(*o);
                 if (name.empty() && oi.isGroup) name = textsInside(o);
                 add(o, roleOf(*o, true), std::move(name), box, true);
@@ -226,7 +244,7 @@ private:
     }
 
     std::unordered_map<const DisplayObject*, int> order_{};
-    Snapshot found_{};
+    Snapshot found_{}, scrollers_{};
 };
 
 // The list as last taken: kept until the event loop turns (a reader asks for
@@ -367,6 +385,8 @@ public:
         case AccessibleRole::CheckBox: return QAccessible::CheckBox;
         case AccessibleRole::Tab: return QAccessible::PageTab;
         case AccessibleRole::TextField: return QAccessible::EditableText;
+        case AccessibleRole::List: return QAccessible::List;
+        case AccessibleRole::ScrollArea: return QAccessible::Pane;
         default: return QAccessible::StaticText;
         }
     }
@@ -395,13 +415,15 @@ public:
     }
     QStringList actionNames() const override {
         const AccessibleNode* n = node();
+        if (n && n->scrollable) return {scrollDownAction(), scrollUpAction()};
         if (!n || !n->pressable) return {};
         return {n->role == AccessibleRole::TextField ? setFocusAction() : pressAction()};
     }
     void doAction(const QString& name) override {
         const AccessibleNode* n = node();
         if (!n || !actionNames().contains(name)) return;
-        pressAccessible(*n);
+        if (name == scrollDownAction() || name == scrollUpAction()) scrollAccessible(*n, name == scrollDownAction() ? 1 : -1);
+        else pressAccessible(*n);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -544,6 +566,20 @@ std::vector<AccessibleNode> accessibleNodes() {
     if (!runtimeExists()) return {};
     cache().valid = false;
     return current().nodes;
+}
+
+bool scrollAccessible(const AccessibleNode& node, int direction) {
+    using namespace detail;
+    auto o = node.object.lock();
+    if (!o || !runtimeExists() || scenes().transitioning()) return false;
+    cache().valid = false;
+    const Snapshot& s = current();
+    const int i = indexOf(s, o.get());
+    if (i < 0 || !s.nodes[std::size_t(i)].scrollable) return false;
+    auto f = o->impl().a11yScroll;
+    f(direction < 0 ? -1 : 1);
+    cache().valid = false;
+    return true;
 }
 
 bool pressAccessible(const AccessibleNode& node) {

@@ -379,6 +379,19 @@ struct Scroller {
         }
         return Gesture::Still;
     }
+    // A screen reader's scroll: most of a view further (+1 shows what lies
+    // below); at that end, what a drag there reports (a list then loads its
+    // next page).
+    void page(int direction) {
+        const double target = std::clamp(offset - direction * viewH * 0.8, minOffset(), 0.0);
+        limitSent = false;
+        if (std::abs(target - offset) < 0.5) {
+            limit(direction > 0 ? "up" : "down");
+            return;
+        }
+        scrollTo(target, 0);
+        fire(ScrollEvent::Phase::Ended);
+    }
     void scrollTo(double o, double time) {
         stop();
         o = std::clamp(o, minOffset(), 0.0);
@@ -585,6 +598,10 @@ std::shared_ptr<TableView> TableView::make(Group* parent, TableViewOptions o) {
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->layout(); };
     std::weak_ptr<State> ws = st;
+    tv->setAccessibleRole(AccessibleRole::List);
+    tv->impl().a11yScroll = [ws](int direction) {
+        if (auto s = ws.lock()) s->scroller.page(direction);
+    };
     tv->onTouch([ws](const TouchEvent& e) {
         auto s = ws.lock();
         if (!s) return false;
@@ -736,6 +753,14 @@ std::shared_ptr<ScrollView> ScrollView::make(Group* parent, ScrollViewOptions o)
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->content->setY(-raw->o.height / 2 + raw->scroller.offset); };
     std::weak_ptr<State> ws = st;
+    sv->setAccessibleRole(AccessibleRole::ScrollArea);
+    if (!o.verticalScrollDisabled)
+        sv->impl().a11yScroll = [ws](int direction) {
+            if (auto s = ws.lock()) {
+                s->measure();
+                s->scroller.page(direction);
+            }
+        };
     sv->onTouch([ws](const TouchEvent& e) {
         auto s = ws.lock();
         if (!s || s->o.verticalScrollDisabled) return false;
