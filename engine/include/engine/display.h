@@ -33,9 +33,9 @@ namespace detail { struct ObjectImpl; }
 // What a screen reader calls an object. Automatic: a tappable text is a link,
 // a switch a check box, a tab bar's button a tab, a text field a text field,
 // any other tappable object (and a table row) a button, an object that only
-// shows a text or a label static text. Hidden: screen readers do not see the
-// object itself (a blocker, a surface that only catches taps beside a
-// control); its children are still seen. Table views are lists and scroll
+// shows a text or a label static text. Hidden: screen readers see neither
+// the object nor what it holds (a blocker, a surface that only catches taps
+// beside its controls, a drawing for the look). Table views are lists and scroll
 // views scroll areas, which scroll by a reader's actions.
 enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden, List, ScrollArea };
 

@@ -166,6 +166,7 @@ public:
         scrollers_ = {};
         walk(rt().stage, false);
         walk(rt().system, false);
+        dropCaptions();
         std::vector<Placed> placed;
         for (std::size_t i = 0; i < found_.nodes.size(); ++i) {
             const Bounds& b = found_.nodes[i].box;
@@ -184,13 +185,31 @@ public:
     }
 
 private:
+    // A text drawn over a control whose name holds it (a tab's or a chip's
+    // caption beside its labelled hit area) is that control's, not a text
+    // of its own.
+    void dropCaptions() {
+        Snapshot kept;
+        for (std::size_t i = 0; i < found_.nodes.size(); ++i) {
+            const AccessibleNode& n = found_.nodes[i];
+            const QPointF c = found_.points[i];
+            const bool caption = !n.pressable && std::any_of(found_.nodes.begin(), found_.nodes.end(), [&](const AccessibleNode& p) {
+                return p.pressable && p.box.contains(c.x(), c.y()) && p.name.find(n.name) != std::string::npos;
+            });
+            if (caption) continue;
+            kept.nodes.push_back(n);
+            kept.points.push_back(c);
+        }
+        found_ = std::move(kept);
+    }
     // Whether something unrelated that takes touches lies above the object
-    // at the point: the object is covered there.
+    // at the point: the object is covered there. An object that may let a
+    // tap through (the cover that ends editing) covers nothing.
     bool covered(const ObjectPtr& o, const QPointF& p) const {
         const int mine = rank(o.get());
         for (bool forTap : {false, true})
             for (const auto& x : objectsAt(p.x(), p.y(), forTap)) {
-                if (within(x.get(), o.get()) || within(o.get(), x.get())) continue;
+                if (within(x.get(), o.get()) || within(o.get(), x.get()) || x->impl().tapThrough) continue;
                 if (rank(x.get()) > mine) return true;
             }
         return false;
@@ -217,9 +236,9 @@ private:
     // `folded`: a pressable group above speaks the texts of this subtree.
     void walk(const ObjectPtr& o, bool folded) {
         const auto& oi = o->impl();
-        if (!shownSelf(oi)) return;
+        if (!shownSelf(oi) || oi.a11yRole == AccessibleRole::Hidden) return;
         const bool canPress = pressable(*o);
-        if (oi.a11yScroll && oi.a11yRole != AccessibleRole::Hidden) {
+        if (oi.a11yScroll) {
             const QRectF box = visiblePart(*o);
             if (!box.isEmpty() && !covered(o, box.center()))
                 add(o, oi.a11yRole == AccessibleRole::Automatic ? AccessibleRole::ScrollArea : oi.a11yRole, oi.label, box,
@@ -235,7 +254,7 @@ private:
                 add(o, roleOf(*o, true), std::move(name), box, true);
             }
             folded = folded || oi.isGroup;
-        } else if (!folded && !oi.isGroup && oi.a11yRole != AccessibleRole::Hidden) {
+        } else if (!folded && !oi.isGroup) {
             std::string text = ownText(*o);
             const QRectF box = text.empty() ? QRectF() : visiblePart(*o);
             if (!box.isEmpty() && !covered(o, box.center())) add(o, roleOf(*o, false), std::move(text), box, false);
