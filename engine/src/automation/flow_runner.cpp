@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -673,8 +675,9 @@ std::vector<std::string> FlowSession::fields() const { return runner_->fieldsOnS
 std::vector<ScreenTarget> FlowSession::tabButtons(int& selected) const { return runner_->tabButtons(selected); }
 const std::string& FlowSession::reply() const { return runner_->reply(); }
 
-// A line from standard input; while none has come, events are handled (the
-// accessibility bridge answers a screen reader between two commands).
+// A line from standard input; until one has come, the event loop runs (the
+// accessibility bridge answers a screen reader between two commands) and
+// wakes when input arrives.
 bool readLineServing(std::string& buffer, std::string& line) {
     for (;;) {
         if (auto nl = buffer.find('\n'); nl != std::string::npos) {
@@ -683,21 +686,22 @@ bool readLineServing(std::string& buffer, std::string& line) {
             return true;
         }
         pollfd in{0, POLLIN, 0};
-        const int ready = ::poll(&in, 1, 10);
-        if (ready > 0) {
-            char chunk[4096];
-            const ssize_t n = ::read(0, chunk, sizeof chunk);
-            if (n <= 0) {
-                if (buffer.empty()) return false;
-                line = std::move(buffer);
-                buffer.clear();
-                return true;
-            }
-            buffer.append(chunk, size_t(n));
-        } else if (ready < 0 && errno != EINTR) {
-            return false;
+        if (::poll(&in, 1, 0) == 0) {
+            QSocketNotifier readable(0, QSocketNotifier::Read);
+            QEventLoop loop;
+            QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+            loop.exec();
         }
-        Runtime::instance().processEvents();
+        char chunk[4096];
+        const ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (buffer.empty()) return false;
+            line = std::move(buffer);
+            buffer.clear();
+            return true;
+        }
+        buffer.append(chunk, size_t(n));
     }
 }
 
