@@ -255,4 +255,19 @@ TEST_F(EngineTest, AnOverlayTakesTheFocusAndGivesItBack) {
     EXPECT_EQ(focused(), "确定");
     EXPECT_TRUE(press("确定"));
     EXPECT_EQ(focused(), "第二");
+
+    // A panel sliding over part of the screen covers a control seen before:
+    // it takes the focus though "第二" stays in sight, and gives it back.
+    tappableText("第三", 250, 120);
+    EXPECT_EQ(focused(), "第二");
+    auto panel = Group::make(nullptr);
+    auto bg = Rect::make(panel, {.x = 250, .y = 240, .width = 140, .height = 480});
+    bg->onTouch([](const TouchEvent&) { return true; });
+    bg->onTap([] {});
+    bg->setAccessibleRole(AccessibleRole::Hidden);
+    panel->insert(tappableText("关闭过滤", 250, 40));
+    EXPECT_EQ(named(nodes(), "第三"), nullptr);
+    EXPECT_EQ(focused(), "关闭过滤");
+    panel->setVisible(false);
+    EXPECT_EQ(focused(), "第二");
 }

@@ -149,6 +149,7 @@ AccessibleRole roleOf(const DisplayObject& o, bool canPress) {
 struct Snapshot {
     std::vector<AccessibleNode> nodes{};
     std::vector<QPointF> points{};  // where each node's press lands
+    std::vector<const DisplayObject*> covered{};  // controls on screen that something lies over
 };
 
 class Exposure {
@@ -173,6 +174,7 @@ public:
             placed.push_back({QRectF(b.xMin, b.yMin, b.width(), b.height()), i});
         }
         Snapshot out;
+        out.covered = std::move(found_.covered);
         for (std::size_t i : readingOrder(placed)) {
             out.nodes.push_back(found_.nodes[i]);
             out.points.push_back(found_.points[i]);
@@ -190,6 +192,7 @@ private:
     // of its own.
     void dropCaptions() {
         Snapshot kept;
+        kept.covered = std::move(found_.covered);
         for (std::size_t i = 0; i < found_.nodes.size(); ++i) {
             const AccessibleNode& n = found_.nodes[i];
             const QPointF c = found_.points[i];
@@ -248,10 +251,13 @@ private:
             const QRectF box = visiblePart(*o);
             // A field being edited stays in reach under the cover that ends editing.
             auto* field = dynamic_cast<const TextField*>(o.get());
-            if (!box.isEmpty() && ((field && field->focused()) || !covered(o, box.center()))) {
+            if (box.isEmpty()) {
+            } else if ((field && field->focused()) || !covered(o, box.center())) {
                 std::string name = ownText(*o);
                 if (name.empty() && oi.isGroup) name = textsInside(o);
                 add(o, roleOf(*o, true), std::move(name), box, true);
+            } else {
+                found_.covered.push_back(o.get());
             }
             folded = folded || oi.isGroup;
         } else if (!folded && !oi.isGroup) {
@@ -274,6 +280,7 @@ struct Cache {
     bool invalidationPosted = false;
     std::weak_ptr<DisplayObject> focus{};
     std::vector<std::weak_ptr<DisplayObject>> returnTo{};  // where the focus goes back to, innermost last
+    std::vector<std::weak_ptr<DisplayObject>> lastExposed{};  // the list taken before
     std::map<const DisplayObject*, std::pair<QAccessible::Id, std::weak_ptr<DisplayObject>>> interfaces{};
 };
 Cache& cache() {
@@ -334,10 +341,31 @@ bool press(const ObjectPtr& o, const QPointF& p) {
 // that is exposed. When it is not (an overlay covers it, its screen went), it
 // is kept to return to and the first pressable object takes the focus; when
 // an object kept so is exposed again and the focus is not, it comes back.
+// An overlay that covers controls seen before (a panel, a menu) takes the
+// focus even where it leaves the focused object in sight: its first new
+// control has it, and the focus comes back when it closes.
+void remember(Cache& c, const std::shared_ptr<DisplayObject>& o) {
+    std::erase_if(c.returnTo, [&](const std::weak_ptr<DisplayObject>& w) { return w.expired() || w.lock() == o; });
+    c.returnTo.push_back(o);
+    if (c.returnTo.size() > 32) c.returnTo.erase(c.returnTo.begin());
+}
+
 void moveFocus(Snapshot& s) {
     auto& c = cache();
     auto exposed = [&](const std::shared_ptr<DisplayObject>& o) { return o && indexOf(s, o.get()) >= 0; };
+    auto seenBefore = [&](const DisplayObject* o) {
+        return std::any_of(c.lastExposed.begin(), c.lastExposed.end(),
+                           [o](const std::weak_ptr<DisplayObject>& w) { return w.lock().get() == o; });
+    };
     std::shared_ptr<DisplayObject> next = c.focus.lock();
+    if (exposed(next) && std::any_of(s.covered.begin(), s.covered.end(), seenBefore)) {
+        for (const auto& n : s.nodes)
+            if (auto o = n.object.lock(); o && n.pressable && !seenBefore(o.get())) {
+                remember(c, next);
+                next = o;
+                break;
+            }
+    }
     for (const auto& n : s.nodes)
         if (auto f = std::dynamic_pointer_cast<TextField>(n.object.lock()); f && f->focused()) next = f;
     if (!exposed(next)) {
@@ -348,18 +376,18 @@ void moveFocus(Snapshot& s) {
                 back = o;
                 c.returnTo.erase(std::next(it).base(), c.returnTo.end());
             }
-        if (next && !next->removed() && !back) {
-            std::erase_if(c.returnTo, [&](const std::weak_ptr<DisplayObject>& w) { return w.lock() == next; });
-            c.returnTo.push_back(next);
-            if (c.returnTo.size() > 32) c.returnTo.erase(c.returnTo.begin());
-        }
+        if (next && !next->removed() && !back) remember(c, next);
         next = back;
         for (std::size_t i = 0; !next && i < s.nodes.size(); ++i)
             if (s.nodes[i].pressable) next = s.nodes[i].object.lock();
         if (!next && !s.nodes.empty()) next = s.nodes.front().object.lock();
     }
     c.focus = next;
-    for (auto& n : s.nodes) n.focused = next && n.object.lock() == next;
+    c.lastExposed.clear();
+    for (auto& n : s.nodes) {
+        n.focused = next && n.object.lock() == next;
+        c.lastExposed.push_back(n.object);
+    }
 }
 
 class ObjectAccessible;
