@@ -520,9 +520,11 @@ public:
         poll_ = new QTimer(w);
         poll_->setInterval(150);
         QObject::connect(poll_, &QTimer::timeout, [this] { watch(); });
-        poll_->start();
     }
-    int childCount() const override { return int(current().nodes.size()); }
+    int childCount() const override {
+        listen();
+        return int(current().nodes.size());
+    }
     QAccessibleInterface* child(int index) const override {
         const Snapshot& s = current();
         if (index < 0 || index >= int(s.nodes.size())) return nullptr;
@@ -555,8 +557,16 @@ public:
     }
 
 private:
+    // Watching starts when a reader asks for the list and stops when no
+    // reader is left: an app nobody reads wakes for nothing.
+    void listen() const {
+        if (QAccessible::isActive() && !poll_->isActive()) poll_->start();
+    }
     void watch() {
-        if (!QAccessible::isActive() || !runtimeExists()) return;
+        if (!QAccessible::isActive() || !runtimeExists()) {
+            poll_->stop();
+            return;
+        }
         cache().valid = false;
         const Snapshot& s = current();
         std::vector<std::weak_ptr<DisplayObject>> now;
