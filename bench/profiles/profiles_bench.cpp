@@ -1,5 +1,6 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/profiles/profiles_bench
 #include <benchmark/benchmark.h>
+#include <engine/accessibility.h>
 #include <engine/platform.h>
 #include <engine/runtime.h>
 #include <engine/scenes.h>
@@ -100,6 +101,43 @@ void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
     runtime().reset();
 }
 BENCHMARK(BM_LawyerProfileToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// What a screen reader asks for on the busiest screen: the accessible list
+// of a lawyer profile with every section (built afresh each time, as after
+// any change), beside one full frame of the same screen.
+void lawyerProfileShown(benchmark::State& state, bool tree) {
+    runtime().reset();
+    auto t = std::make_unique<HeldTransport>();
+    HeldTransport* http = t.get();
+    engine::setHttpTransport(std::move(t));
+    App app(App::Options{.origin = "http://127.0.0.1:8600"});
+    registerScenes(app.services());
+    app.navigator().forwardTo("home");
+    runtime().step(1000);
+    app.navigator().forwardTo("lawyer", engine::Table::make({{"id", 1}}), {.effect = "", .time = 0});
+    // The screen asks again once its slide is over: answered until it asks no more.
+    for (int round = 0; round < 5 && (round == 0 || !http->held.empty()); ++round) {
+        runtime().step(200);
+        http->answer("/lawyer/info/", readFile("lawyer_info.json"));
+        http->answer("/lawyer/rel/", readFile("lawyer_rel.json"));
+        runtime().step(1500);
+    }
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        if (tree) {
+            nodes = engine::accessibleNodes().size();
+            benchmark::DoNotOptimize(nodes);
+        } else {
+            benchmark::DoNotOptimize(runtime().drawFrame());
+        }
+    }
+    if (tree) state.counters["nodes"] = double(nodes);
+    runtime().reset();
+}
+void BM_LawyerProfileAccessibleList(benchmark::State& state) { lawyerProfileShown(state, true); }
+void BM_LawyerProfileFullFrame(benchmark::State& state) { lawyerProfileShown(state, false); }
+BENCHMARK(BM_LawyerProfileAccessibleList)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LawyerProfileFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_PieChartFiveSlicesWithMask(benchmark::State& state) {
     runtime().reset();
