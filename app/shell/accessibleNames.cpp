@@ -21,4 +21,10 @@ std::string seeAllName(const std::string& sectionTitle) { return "查看全部" 
 
 std::string chartSegmentName(const std::string& label, const std::string& share) { return joined(label, share); }
 
+std::string rowName(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out = joined(out, p);
+    return out;
+}
+
 }  // namespace shell

@@ -3,6 +3,7 @@
 // section, a chart segment by its label and share.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -16,5 +17,9 @@ std::string seeAllName(const std::string& sectionTitle);
 
 // A pie slice's texts: its label and its share ("个人，37.50%").
 std::string chartSegmentName(const std::string& label, const std::string& share);
+
+// A list row as it is read: its parts in the order given, the empty ones
+// left out ("吕伟，苏州英睿律师事务所，诉讼57，经验2，买卖合同纠纷").
+std::string rowName(const std::vector<std::string>& parts);
 
 }  // namespace shell

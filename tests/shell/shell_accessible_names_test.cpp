@@ -41,3 +41,9 @@ TEST(AccessibleNames, ChartSegmentsNameTheirLabelAndShare) {
          })
         EXPECT_EQ(chartSegmentName(c.label, c.share), c.expected) << c.label;
 }
+
+TEST(AccessibleNames, RowsReadTheirPartsInOrderLeavingOutEmptyOnes) {
+    EXPECT_EQ(rowName({"吕伟", "", "诉讼57", "买卖合同纠纷"}), "吕伟，诉讼57，买卖合同纠纷");
+    EXPECT_EQ(rowName({"", "经验2"}), "经验2");
+    EXPECT_EQ(rowName({}), "");
+}
