@@ -165,6 +165,7 @@ public:
         number(rt().system);
         found_ = {};
         scrollers_ = {};
+        leaving_ = leavingView();
         walk(rt().stage, false);
         walk(rt().system, false);
         dropCaptions();
@@ -239,7 +240,7 @@ private:
     // `folded`: a pressable group above speaks the texts of this subtree.
     void walk(const ObjectPtr& o, bool folded) {
         const auto& oi = o->impl();
-        if (!shownSelf(oi) || oi.a11yRole == AccessibleRole::Hidden) return;
+        if (!shownSelf(oi) || oi.a11yRole == AccessibleRole::Hidden || o.get() == leaving_) return;
         const bool canPress = pressable(*o);
         if (oi.a11yScroll) {
             const QRectF box = visiblePart(*o);
@@ -270,6 +271,7 @@ private:
 
     std::unordered_map<const DisplayObject*, int> order_{};
     Snapshot found_{}, scrollers_{};
+    const DisplayObject* leaving_ = nullptr;  // a screen on its way out
 };
 
 // The list as last taken: kept until the event loop turns (a reader asks for
