@@ -271,3 +271,33 @@ TEST_F(EngineTest, AnOverlayTakesTheFocusAndGivesItBack) {
     panel->setVisible(false);
     EXPECT_EQ(focused(), "第二");
 }
+
+namespace {
+// A screen that shows one tappable text.
+class TextScene : public Scene {
+public:
+    explicit TextScene(std::string text) : text_(std::move(text)) {}
+    void onCreate(const Params&) override {
+        auto t = Text::make(viewPtr(), {.text = text_, .x = 160, .y = 100});
+        t->onTap([] {});
+    }
+
+private:
+    std::string text_;
+};
+}  // namespace
+
+TEST_F(EngineTest, AScreenOnItsWayOutIsNoLongerSeen) {
+    scenes().add("first", [] { return std::make_unique<TextScene>("第一屏"); });
+    scenes().add("second", [] { return std::make_unique<TextScene>("第二屏"); });
+    scenes().gotoScene("first");
+    rt().step(100);
+    EXPECT_EQ(names(nodes()), std::vector<std::string>{"第一屏"});
+    scenes().gotoScene("second", {.effect = "slideLeft", .time = 500});
+    rt().step(200);  // both screens are partly in sight
+    ASSERT_TRUE(scenes().transitioning());
+    EXPECT_EQ(names(nodes()), std::vector<std::string>{"第二屏"});
+    EXPECT_FALSE(press("第二屏")) << "screens take no presses while they move";
+    rt().step(500);
+    EXPECT_TRUE(press("第二屏"));
+}

@@ -189,6 +189,7 @@ def main():
                 break
             act(scrollers[-1], "scroll down")
             client.must("settle")
+        check(find(root, "吕伟 律师") is None, "the name line scrolled off is not exposed: %s" % view(root))
         check(any(n.startswith("查看全部") and n != "查看全部" for _, n, _ in view(root)),
               "see-all links carry their section: %s" % view(root))
         press(root, link, "link")
