@@ -229,10 +229,6 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     g_runtime = this;
     s->options = options;
     if (options.headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
-        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --no-first-run", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setAppIdentity(options.identity);
     setContentMetrics(options.metrics);
     QCoreApplication::setApplicationName(QString::fromStdString(appIdentity().name));
