@@ -86,16 +86,28 @@ QFont toQFont(const Font& f) {
     return q;
 }
 
+namespace {
+struct PixmapEntry {
+    QPixmap pixmap;
+    double factor;
+};
+std::unordered_map<std::string, PixmapEntry>& pixmapCache() {
+    static std::unordered_map<std::string, PixmapEntry> cache;
+    return cache;
+}
+}  // namespace
+
+void dropImageCache() { pixmapCache().clear(); }
+
 QPixmap loadPixmap(const std::string& file, double* factor) {
-    struct Entry { QPixmap pixmap; double factor; };
-    static std::unordered_map<std::string, Entry> cache;
+    auto& cache = pixmapCache();
     const double scale = device().contentScale;
     auto key = file + "#" + std::to_string(scale);
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto [path, f] = resolveImage(file, scale);
         QPixmap pm(QString::fromStdString(path));
-        it = cache.emplace(key, Entry{pm, pm.isNull() ? 1.0 : f}).first;
+        it = cache.emplace(key, PixmapEntry{pm, pm.isNull() ? 1.0 : f}).first;
     }
     if (factor) *factor = it->second.factor;
     return it->second.pixmap;

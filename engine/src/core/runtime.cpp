@@ -325,21 +325,45 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     if (options.headless) s->view->show();  // on the offscreen platform: nothing appears
 }
 
+// The runtime ends in a defined order, everything of it gone before the Qt
+// application that carries it: what the app asked for (exit event, captures
+// in progress), then the screens and the system layer, the services (HTTP,
+// secure store, temporary folder), the widgets (web views among them) and the
+// images and items drawn, and last the application. A display object still
+// held elsewhere (a static of the program) is detached from everything by
+// then and goes harmlessly whenever its holder lets it go. A new runtime can
+// be made afterwards.
 Runtime::~Runtime() {
     auto* s = g_state;
     fireSystemEvent("applicationExit");
     waitForCaptures();  // files captured just before exit are still written
+    reset();
     shutdownServices();
-    scenes();  // keep the manager alive; screens go with the process
+    // Widgets removed by the reset (web views, fields' editors) go now, not
+    // with a loop that never runs again. Nothing else queued is run: the
+    // app that queued it may be gone already.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto& c = clock();
+    c.wakeHook = nullptr;
+    c.onAfterFrame = nullptr;
     s->fields.clear();
     s->webViews.clear();
-    delete s->view;
+    s->keyHandler = nullptr;
+    delete s->view;  // its widgets and the frame timer with it
     s->view = nullptr;
+    // The stage and system layer delete their items (their children held
+    // elsewhere are detached first), so the scene deletes none of them again.
+    s->stage.reset();
+    s->system.reset();
+    s->keyboard.reset();
+    delete s->nativeLayer;
+    s->nativeLayer = nullptr;
+    s->scene.reset();
+    dropImageCache();  // pixmaps go before the application
+    s->app.reset();
     g_state = nullptr;
     g_runtime = nullptr;
-    // The QApplication and scene are released with the process: display
-    // objects held by screens and statics may still refer to their items.
-    (void)s;
+    delete s;
 }
 
 Runtime& Runtime::instance() { return *g_runtime; }
