@@ -15,6 +15,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QImageReader>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QThreadPool>
@@ -99,6 +100,21 @@ std::unordered_map<std::string, PixmapEntry>& pixmapCache() {
 
 void dropImageCache() { pixmapCache().clear(); }
 
+// A PNG file is read as one: told its format, the reader neither loads nor
+// asks every image plugin whether it knows the file (which costs the first
+// image of a run several milliseconds). Anything else, or a file that is not
+// what its name says, is recognised from its content.
+QImage readImage(const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    if (file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader png(file, "png");
+        png.setAutoDetectImageFormat(false);
+        QImage image = png.read();
+        if (!image.isNull()) return image;
+    }
+    return QImage(file);
+}
+
 QPixmap loadPixmap(const std::string& file, double* factor) {
     auto& cache = pixmapCache();
     const double scale = device().contentScale;
@@ -106,7 +122,7 @@ QPixmap loadPixmap(const std::string& file, double* factor) {
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto [path, f] = resolveImage(file, scale);
-        QPixmap pm(QString::fromStdString(path));
+        QPixmap pm = QPixmap::fromImage(readImage(path));
         it = cache.emplace(key, PixmapEntry{pm, pm.isNull() ? 1.0 : f}).first;
     }
     if (factor) *factor = it->second.factor;
