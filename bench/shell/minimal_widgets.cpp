@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include "proc_status.h"
+
 namespace {
 
 class ProbeLabel : public QLabel {
@@ -33,15 +35,6 @@ protected:
         std::_Exit(0);
     }
 };
-
-long statusField(const char* name) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(name) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    return -1;
-}
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "App.h"
+#include "proc_status.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -157,15 +158,6 @@ int startup(int runs) {
     printSpread("minimal Qt Widgets program, start to first frame", m, "ms");
     std::printf("ratio client / minimal, round by round: median %.2f (min %.2f, max %.2f)\n", r.median, r.min, r.max);
     return 0;
-}
-
-long statusField(const char* name) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(name) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    return -1;
 }
 
 double cpuSeconds() {
