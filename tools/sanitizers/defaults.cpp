@@ -40,6 +40,15 @@ bool hostsWebEngine() {
 
 }  // namespace
 
+// No library is unloaded in this build. A program that ends its Qt
+// application closes its display connection, and the system's OpenGL driver
+// (loaded for the web engine's shared context) is unloaded with it: what it
+// still held would be reported at exit as leaks of an unknown module, which
+// no suppression can name, and any other report from its frames would lose
+// its symbols. Kept loaded, its memory stays reachable from its globals, as
+// it is in a program that never ends its application.
+LEGAL_SAN_VISIBLE int dlclose(void*) { return 0; }
+
 // Leaks are checked at exit and fail the program; the leaks the third-party
 // libraries keep by design are named in lsan.supp.
 LEGAL_SAN_VISIBLE const char* __asan_default_options() {
