@@ -131,7 +131,7 @@ struct PixmapEntry {
     QPixmap pixmap{};
     double factor = 1;
     QSize size{};  // in pixels, known before the pixels
-    std::shared_future<QImage> decoding{};
+    std::future<QImage> decoding{};
 };
 
 std::unordered_map<std::string, PixmapEntry>& pixmapCache() {
@@ -151,7 +151,7 @@ PixmapEntry& imageEntry(const std::string& file) {
     if (size.isValid() && qint64(size.width()) * size.height() >= kDecodeAsideFromPixels) {
         e.size = size;
         e.factor = f;
-        e.decoding = std::async(std::launch::async, [path = path] { return readImage(path); }).share();
+        e.decoding = std::async(std::launch::async, [path = path] { return readImage(path); });
     } else {
         e.pixmap = QPixmap::fromImage(readImage(path));
         e.size = e.pixmap.size();
@@ -162,8 +162,8 @@ PixmapEntry& imageEntry(const std::string& file) {
 
 const QPixmap& pixelsOf(PixmapEntry& e) {
     if (e.decoding.valid()) {
+        // Handed over whole, the pixels become the pixmap's without a copy.
         e.pixmap = QPixmap::fromImage(e.decoding.get());
-        e.decoding = {};
         if (e.pixmap.isNull()) {
             e.size = {};
             e.factor = 1;
