@@ -2,8 +2,8 @@
 // of one frame of a full-screen slide, memory at home and CPU when idle.
 //
 //   shell_bench                      the frame benchmark (Google Benchmark)
-//   shell_bench --startup [N]        N starts of legal-client (median, ms)
-//   shell_bench --idle               resident memory at home and idle CPU
+//   shell_bench --startup [N]        N starts of legal-client beside a minimal Qt Widgets program (min/median/max, ratio)
+//   shell_bench --idle [N]           N runs: resident memory and threads at home beside the minimal program, idle CPU
 #include <benchmark/benchmark.h>
 #include <engine/clock.h>
 #include <engine/platform.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "App.h"
+#include "proc_status.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -76,52 +77,87 @@ void SlideTransitionFrame(benchmark::State& state) {
 }
 BENCHMARK(SlideTransitionFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
-double median(std::vector<double> v) {
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v) {
+    if (v.empty()) return {};
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return {v.front(), v[v.size() / 2], v.back()};
 }
 
-int startup(int runs) {
-    std::string self(g_argv0);
-    const std::string client = self.substr(0, self.rfind('/')) + "/legal-client";
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        int out[2];
-        if (pipe(out) != 0) return 1;
-        const auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            execl(client.c_str(), client.c_str(), "--probe-first-frame", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char buf[64];
-        const ssize_t n = read(out[0], buf, sizeof buf);
-        const auto t1 = std::chrono::steady_clock::now();
+std::string besideSelf(const std::string& program) {
+    const std::string self(g_argv0);
+    return self.substr(0, self.rfind('/')) + "/" + program;
+}
+
+// Runs `program arg` and answers the time from the start to its first output
+// and everything it wrote (its exit status too: a benchmark that hides a
+// crash at exit measures nothing).
+struct ChildRun {
+    double firstOutputMs = -1;
+    std::string out;
+    int status = -1;
+};
+
+ChildRun runChild(const std::string& program, const char* arg, bool offscreen) {
+    ChildRun run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
         close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (n <= 0) {
-            std::fprintf(stderr, "legal-client --probe-first-frame failed (%s)\n", client.c_str());
-            return 1;
-        }
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        close(out[1]);
+        if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(program.c_str(), program.c_str(), arg, nullptr);
+        _exit(127);
     }
-    std::printf("process start to first frame of the launch cover: median %.1f ms over %d runs (min %.1f, max %.1f)\n",
-                median(times), runs, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
-    return 0;
+    close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) {
+        if (run.firstOutputMs < 0)
+            run.firstOutputMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        run.out.append(buf, size_t(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
 }
 
-long residentKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+void printSpread(const char* what, const Spread& s, const char* unit) {
+    std::printf("%s: median %.1f %s (min %.1f, max %.1f)\n", what, s.median, unit, s.min, s.max);
+}
+
+// Start to first frame of the client beside the minimal Qt Widgets program,
+// one after the other in each round so both see the same machine load.
+int startup(int runs) {
+    const std::string client = besideSelf("legal-client"), minimal = besideSelf("minimal_widgets");
+    std::vector<double> clientMs, minimalMs, ratios;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun c = runChild(client, "--probe-first-frame", true);
+        const ChildRun m = runChild(minimal, "--probe-first-frame", true);
+        for (const auto* r : {&c, &m})
+            if (r->firstOutputMs < 0 || r->status != 0) {
+                std::fprintf(stderr, "%s --probe-first-frame failed (status %d)\n",
+                             r == &c ? client.c_str() : minimal.c_str(), r->status);
+                return 1;
+            }
+        clientMs.push_back(c.firstOutputMs);
+        minimalMs.push_back(m.firstOutputMs);
+        ratios.push_back(c.firstOutputMs / m.firstOutputMs);
+    }
+    const Spread c = spread(clientMs), m = spread(minimalMs), r = spread(ratios);
+    std::printf("process start to first frame of the launch cover: median %.1f ms over %d runs (min %.1f, max %.1f)\n",
+                c.median, runs, c.min, c.max);
+    printSpread("minimal Qt Widgets program, start to first frame", m, "ms");
+    std::printf("ratio client / minimal, round by round: median %.2f (min %.2f, max %.2f)\n", r.median, r.min, r.max);
+    return 0;
 }
 
 double cpuSeconds() {
@@ -130,18 +166,64 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-int idle() {
+// One run, in this process: the client at home, its memory and threads, then
+// five seconds idle.
+int idleOnce() {
     auto rt = makeRuntime(false);
     App app;
     toHome(*rt, app, false);
     std::printf("scene after start-up: %s\n", engine::scenes().currentName().c_str());
-    std::printf("resident memory at home: %.1f MB\n", residentKb() / 1024.0);
+    std::printf("resident memory: %.1f MB, threads: %ld\n", statusField("VmRSS") / 1024.0, statusField("Threads"));
     const long f0 = rt->framesDrawn();
     const double c0 = cpuSeconds();
     rt->processEvents(5000);
     const double c1 = cpuSeconds();
-    std::printf("CPU while idle at home: %.2f ms over 5 s (%.3f %%), clock frames meanwhile: %ld\n",
-                (c1 - c0) * 1000, (c1 - c0) / 5 * 100, rt->framesDrawn() - f0);
+    std::printf("idle CPU: %.2f ms, clock frames: %ld\n", (c1 - c0) * 1000, rt->framesDrawn() - f0);
+    return 0;
+}
+
+double figure(const std::string& out, const char* label) {
+    const auto at = out.find(label);
+    return at == std::string::npos ? -1 : std::atof(out.c_str() + at + std::strlen(label));
+}
+
+// Memory and threads at home of the client beside the minimal Qt Widgets
+// program, round by round, on the platform the environment names (a real X
+// server under tools/with-display.sh, else offscreen).
+int idle(int runs) {
+    const std::string self = besideSelf("shell_bench"), minimal = besideSelf("minimal_widgets");
+    std::vector<double> rss, threads, cpu, frames, minRss, minThreads, ratios;
+    std::string scene;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun c = runChild(self, "--idle-once", false);
+        const ChildRun m = runChild(minimal, "--idle", false);
+        if (c.status != 0 || m.status != 0 || figure(c.out, "resident memory: ") < 0 || figure(m.out, "resident memory: ") < 0) {
+            std::fprintf(stderr, "an idle run failed (client status %d, minimal status %d)\n%s%s", c.status, m.status,
+                         c.out.c_str(), m.out.c_str());
+            return 1;
+        }
+        const auto s = c.out.find("scene after start-up: ");
+        scene = c.out.substr(s + 22, c.out.find('\n', s) - s - 22);
+        rss.push_back(figure(c.out, "resident memory: "));
+        threads.push_back(figure(c.out, "threads: "));
+        cpu.push_back(figure(c.out, "idle CPU: "));
+        frames.push_back(figure(c.out, "clock frames: "));
+        minRss.push_back(figure(m.out, "resident memory: "));
+        minThreads.push_back(figure(m.out, "threads: "));
+        ratios.push_back(rss.back() / minRss.back());
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::printf("platform: %s, %d runs; scene after start-up: %s\n", platform ? platform : "offscreen", runs, scene.c_str());
+    const Spread r = spread(rss);
+    std::printf("resident memory at home: %.1f MB median (min %.1f, max %.1f)\n", r.median, r.min, r.max);
+    printSpread("threads at home", spread(threads), "");
+    printSpread("minimal Qt Widgets program, resident memory", spread(minRss), "MB");
+    printSpread("minimal Qt Widgets program, threads", spread(minThreads), "");
+    std::printf("ratio of resident memory client / minimal, round by round: median %.2f (min %.2f, max %.2f)\n",
+                spread(ratios).median, spread(ratios).min, spread(ratios).max);
+    const Spread c = spread(cpu);
+    std::printf("CPU while idle at home: %.2f ms over 5 s median (min %.2f, max %.2f), clock frames meanwhile: %.0f max\n",
+                c.median, c.min, c.max, spread(frames).max);
     return 0;
 }
 
@@ -150,7 +232,8 @@ int idle() {
 int main(int argc, char** argv) {
     g_argv0 = argv[0];
     if (argc >= 2 && std::strcmp(argv[1], "--startup") == 0) return startup(argc >= 3 ? std::atoi(argv[2]) : 20);
-    if (argc >= 2 && std::strcmp(argv[1], "--idle") == 0) return idle();
+    if (argc >= 2 && std::strcmp(argv[1], "--idle") == 0) return idle(argc >= 3 ? std::atoi(argv[2]) : 5);
+    if (argc >= 2 && std::strcmp(argv[1], "--idle-once") == 0) return idleOnce();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

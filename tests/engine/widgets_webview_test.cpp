@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <chrono>
 #include <thread>
@@ -49,7 +49,7 @@ TEST_F(EngineTest, RemovedWebViewsAreDeletedBetweenSteppedFrames) {
     auto liveViews = [] {
         int n = 0;
         for (QWidget* w : QApplication::allWidgets())
-            if (qobject_cast<QWebEngineView*>(w)) ++n;
+            if (w->inherits("QWebEngineView")) ++n;  // the web engine is not linked
         return n;
     };
     rt().processEvents();

@@ -40,6 +40,16 @@ bool upToDate(const QString& out, const std::vector<QString>& inputs, int w, int
     return reader.size() == QSize(w, h);
 }
 
+// True when no pixel of the image lets anything through.
+bool opaque(const QImage& argb) {
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
+    }
+    return true;
+}
+
 bool render(QSvgRenderer& svg, const QString& out, int w, int h, bool jpeg) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(jpeg ? Qt::black : Qt::transparent);
@@ -51,7 +61,12 @@ bool render(QSvgRenderer& svg, const QString& out, int w, int h, bool jpeg) {
     }
     QDir().mkpath(QFileInfo(out).absolutePath());
     if (jpeg) return image.convertToFormat(QImage::Format_RGB32).save(out, "JPEG", 95);
-    return image.convertToFormat(QImage::Format_ARGB32).save(out, "PNG");
+    // An image with no transparent pixel is written without an alpha channel:
+    // the same pixels, a smaller file, and the app decodes and draws it
+    // without a pass over its alpha (a full-screen cover is read at start).
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (opaque(argb)) return argb.convertToFormat(QImage::Format_RGB888).save(out, "PNG");
+    return argb.save(out, "PNG");
 }
 
 int renderAll(const assetgen::Manifest& manifest, const QString& manifestPath,

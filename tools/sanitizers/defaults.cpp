@@ -14,11 +14,11 @@
 namespace {
 
 // True in the programs that host the web engine and delete web views: the
-// client and the web-view tests. The web engine's own teardown
+// client, the web-view tests and the reports tab's test. The web engine's own teardown
 // (~WebContentsAdapter inside libQt6WebEngineCore) frees an object through a
 // base of another size, which ASan reports as new-delete-type-mismatch
 // whenever a web view is deleted. ASan has no suppression by library for that
-// check, so it is off in these two programs and stays on in every other one.
+// check, so it is off in these programs and stays on in every other one.
 // This runs while the sanitizer starts up, before its interceptors work: a
 // raw system call and plain loops only, no libc string functions.
 bool named(const char* path, long start, long n, const char* name) {
@@ -34,10 +34,20 @@ bool hostsWebEngine() {
     if (n <= 0) return false;
     long start = n;
     while (start > 0 && path[start - 1] != '/') --start;
-    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests");
+    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests") ||
+           named(path, start, n, "shell_web_tests");
 }
 
 }  // namespace
+
+// No library is unloaded in this build. A program that ends its Qt
+// application closes its display connection, and the system's OpenGL driver
+// (loaded for the web engine's shared context) is unloaded with it: what it
+// still held would be reported at exit as leaks of an unknown module, which
+// no suppression can name, and any other report from its frames would lose
+// its symbols. Kept loaded, its memory stays reachable from its globals, as
+// it is in a program that never ends its application.
+LEGAL_SAN_VISIBLE int dlclose(void*) { return 0; }
 
 // Leaks are checked at exit and fail the program; the leaks the third-party
 // libraries keep by design are named in lsan.supp.

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QWebEngineView>
 #include <QWidget>
 
 namespace engine {
@@ -51,7 +50,10 @@ bool screenshot(const std::string& file) {
         auto v = w.lock();
         if (!v || v->removed() || !v->impl().effectivelyVisible()) continue;
         Bounds b = v->contentBounds();
-        for (auto* child : s.view->viewport()->findChildren<QWebEngineView*>()) {
+        // The web engine's views, found by their class's name: this file does
+        // not link the web engine (it is loaded with the first view).
+        for (auto* child : s.view->viewport()->findChildren<QWidget*>()) {
+            if (!child->inherits("QWebEngineView")) continue;
             QRect g = child->geometry();
             QRectF sceneRect = s.view->mapToScene(g).boundingRect();
             if (std::abs(sceneRect.left() - b.xMin) > 1 || std::abs(sceneRect.top() - b.yMin) > 1) continue;

@@ -83,6 +83,10 @@ inline QColor toQColor(const Color& c) {
 }
 QFont toQFont(const Font& f);
 QPixmap loadPixmap(const std::string& file, double* factor = nullptr);
+// An image's size in pixels without waiting for its pixels (a large image
+// decodes aside); none when the file cannot be read.
+std::optional<QSize> imagePixelSize(const std::string& file, double* factor = nullptr);
+void dropImageCache();  // the loaded images, dropped when the runtime ends
 
 // The root items of the drawing: the app's stage and the engine's system layer
 // (alerts, the indicator, notices, the simulator keyboard) above it.

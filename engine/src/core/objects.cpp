@@ -15,6 +15,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QImageReader>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QThreadPool>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -86,19 +88,110 @@ QFont toQFont(const Font& f) {
     return q;
 }
 
-QPixmap loadPixmap(const std::string& file, double* factor) {
-    struct Entry { QPixmap pixmap; double factor; };
-    static std::unordered_map<std::string, Entry> cache;
+// A PNG file is read as one: told its format, the reader neither loads nor
+// asks every image plugin whether it knows the file (which costs the first
+// image of a run several milliseconds). Anything else, or a file that is not
+// what its name says, is recognised from its content.
+namespace {
+bool namedPng(const QString& file) { return file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive); }
+}  // namespace
+
+QImage readImage(const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    if (namedPng(file)) {
+        QImageReader png(file, "png");
+        png.setAutoDetectImageFormat(false);
+        QImage image = png.read();
+        if (!image.isNull()) return image;
+    }
+    return QImage(file);
+}
+
+// The size in pixels from the file's header, read the same way.
+static QSize readImageSize(const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    if (namedPng(file)) {
+        QImageReader png(file, "png");
+        png.setAutoDetectImageFormat(false);
+        const QSize size = png.size();
+        if (size.isValid()) return size;
+    }
+    return QImageReader(file).size();
+}
+
+namespace {
+
+// Images of at least this many pixels (a screen-sized cover or page) are
+// decoded on a thread of their own from the moment they are first asked for,
+// while the screen that shows them is still being built; their pixels are
+// waited for only when first needed (mostly: when first drawn).
+constexpr qint64 kDecodeAsideFromPixels = 512 * 512;
+
+struct PixmapEntry {
+    QPixmap pixmap{};
+    double factor = 1;
+    QSize size{};  // in pixels, known before the pixels
+    std::future<QImage> decoding{};
+};
+
+std::unordered_map<std::string, PixmapEntry>& pixmapCache() {
+    static std::unordered_map<std::string, PixmapEntry> cache;
+    return cache;
+}
+
+PixmapEntry& imageEntry(const std::string& file) {
+    auto& cache = pixmapCache();
     const double scale = device().contentScale;
     auto key = file + "#" + std::to_string(scale);
     auto it = cache.find(key);
-    if (it == cache.end()) {
-        auto [path, f] = resolveImage(file, scale);
-        QPixmap pm(QString::fromStdString(path));
-        it = cache.emplace(key, Entry{pm, pm.isNull() ? 1.0 : f}).first;
+    if (it != cache.end()) return it->second;
+    auto [path, f] = resolveImage(file, scale);
+    PixmapEntry e;
+    const QSize size = readImageSize(path);
+    if (size.isValid() && qint64(size.width()) * size.height() >= kDecodeAsideFromPixels) {
+        e.size = size;
+        e.factor = f;
+        e.decoding = std::async(std::launch::async, [path = path] { return readImage(path); });
+    } else {
+        e.pixmap = QPixmap::fromImage(readImage(path));
+        e.size = e.pixmap.size();
+        e.factor = e.pixmap.isNull() ? 1.0 : f;
     }
-    if (factor) *factor = it->second.factor;
-    return it->second.pixmap;
+    return cache.emplace(key, std::move(e)).first->second;
+}
+
+const QPixmap& pixelsOf(PixmapEntry& e) {
+    if (e.decoding.valid()) {
+        // Handed over whole, the pixels become the pixmap's without a copy.
+        e.pixmap = QPixmap::fromImage(e.decoding.get());
+        if (e.pixmap.isNull()) {
+            e.size = {};
+            e.factor = 1;
+        }
+    }
+    return e.pixmap;
+}
+
+}  // namespace
+
+void dropImageCache() {
+    for (auto& [key, e] : pixmapCache())
+        if (e.decoding.valid()) e.decoding.wait();
+    pixmapCache().clear();
+}
+
+QPixmap loadPixmap(const std::string& file, double* factor) {
+    auto& e = imageEntry(file);
+    const QPixmap& pm = pixelsOf(e);
+    if (factor) *factor = e.factor;
+    return pm;
+}
+
+std::optional<QSize> imagePixelSize(const std::string& file, double* factor) {
+    auto& e = imageEntry(file);
+    if (factor) *factor = e.factor;
+    if (!e.size.isValid() || e.size.isEmpty()) return std::nullopt;
+    return e.size;
 }
 
 void attach(Group* parent, const ObjectPtr& obj) {

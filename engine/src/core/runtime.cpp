@@ -229,11 +229,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     g_runtime = this;
     s->options = options;
     if (options.headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
-        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --no-first-run", 1);
     if (options.accessibilityBridge) setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setAppIdentity(options.identity);
     setContentMetrics(options.metrics);
     QCoreApplication::setApplicationName(QString::fromStdString(appIdentity().name));
@@ -330,21 +326,45 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     if (options.headless) s->view->show();  // on the offscreen platform: nothing appears
 }
 
+// The runtime ends in a defined order, everything of it gone before the Qt
+// application that carries it: what the app asked for (exit event, captures
+// in progress), then the screens and the system layer, the services (HTTP,
+// secure store, temporary folder), the widgets (web views among them) and the
+// images and items drawn, and last the application. A display object still
+// held elsewhere (a static of the program) is detached from everything by
+// then and goes harmlessly whenever its holder lets it go. A new runtime can
+// be made afterwards.
 Runtime::~Runtime() {
     auto* s = g_state;
     fireSystemEvent("applicationExit");
     waitForCaptures();  // files captured just before exit are still written
+    reset();
     shutdownServices();
-    scenes();  // keep the manager alive; screens go with the process
+    // Widgets removed by the reset (web views, fields' editors) go now, not
+    // with a loop that never runs again. Nothing else queued is run: the
+    // app that queued it may be gone already.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto& c = clock();
+    c.wakeHook = nullptr;
+    c.onAfterFrame = nullptr;
     s->fields.clear();
     s->webViews.clear();
-    delete s->view;
+    s->keyHandler = nullptr;
+    delete s->view;  // its widgets and the frame timer with it
     s->view = nullptr;
+    // The stage and system layer delete their items (their children held
+    // elsewhere are detached first), so the scene deletes none of them again.
+    s->stage.reset();
+    s->system.reset();
+    s->keyboard.reset();
+    delete s->nativeLayer;
+    s->nativeLayer = nullptr;
+    s->scene.reset();
+    dropImageCache();  // pixmaps go before the application
+    s->app.reset();
     g_state = nullptr;
     g_runtime = nullptr;
-    // The QApplication and scene are released with the process: display
-    // objects held by screens and statics may still refer to their items.
-    (void)s;
+    delete s;
 }
 
 Runtime& Runtime::instance() { return *g_runtime; }

@@ -207,13 +207,22 @@ namespace {
 struct ImageImpl : ObjectImpl {
     std::string file{};
     QPixmap pixmap{};
+    bool fetched = false;  // pixmap taken from the image cache (a large one may still decode when made)
     QRectF source{};  // frame of a sheet, in pixmap pixels; null: whole pixmap
     std::string imageFile() const override { return file; }
+    const QPixmap& pixels() {
+        if (!fetched) {
+            pixmap = detail::loadPixmap(file);
+            fetched = true;
+        }
+        return pixmap;
+    }
     void install() {
         item->painter = [this](QPainter* p) {
-            if (pixmap.isNull()) return;
+            const QPixmap& pm = pixels();
+            if (pm.isNull()) return;
             p->setRenderHint(QPainter::SmoothPixmapTransform);
-            p->drawPixmap(QRectF(0, 0, w, h), pixmap, source.isNull() ? QRectF(pixmap.rect()) : source);
+            p->drawPixmap(QRectF(0, 0, w, h), pm, source.isNull() ? QRectF(pm.rect()) : source);
         };
     }
 };
@@ -224,12 +233,14 @@ std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
     auto impl = std::make_unique<ImageImpl>();
     impl->file = o.file;
     double factor = 1;
-    impl->pixmap = detail::loadPixmap(o.file, &factor);
+    // Only the size is needed now: the pixels of a large image come in while
+    // the rest of the screen is built, and are waited for when first drawn.
+    const auto pixels = detail::imagePixelSize(o.file, &factor);
     impl->install();
     double w = o.width, h = o.height;
     if (w <= 0 || h <= 0) {
-        w = impl->pixmap.isNull() ? 0 : impl->pixmap.width() / factor;
-        h = impl->pixmap.isNull() ? 0 : impl->pixmap.height() / factor;
+        w = pixels ? pixels->width() / factor : 0;
+        h = pixels ? pixels->height() / factor : 0;
     }
     auto* raw = impl.get();
     auto obj = detail::makeObject<Image>(parent, std::move(impl));
@@ -244,6 +255,7 @@ std::shared_ptr<Image> Image::fromSheet(Group* parent, const ImageSheet& sheet, 
     impl->file = sheet.file;
     double factor = 1;
     impl->pixmap = detail::loadPixmap(sheet.file, &factor);
+    impl->fetched = true;
     impl->install();
     if (!impl->pixmap.isNull() && sheet.frameWidth > 0 && sheet.frameHeight > 0) {
         const int perRow = std::max(1, int(impl->pixmap.width() / factor / sheet.frameWidth));
@@ -257,15 +269,15 @@ std::shared_ptr<Image> Image::fromSheet(Group* parent, const ImageSheet& sheet, 
     return obj;
 }
 
-bool Image::loaded() const { return !imageOf(*this).pixmap.isNull(); }
+bool Image::loaded() const { return !imageOf(*this).pixels().isNull(); }
 std::string Image::file() const { return imageOf(*this).file; }
 void Image::setSize(double w, double h) { impl_->setBox(w, h); }
 
 std::optional<Size> imageSize(const std::string& file) {
     double factor = 1;
-    QPixmap pm = detail::loadPixmap(file, &factor);
-    if (pm.isNull()) return std::nullopt;
-    return Size{pm.width() / factor, pm.height() / factor};
+    const auto pixels = detail::imagePixelSize(file, &factor);
+    if (!pixels) return std::nullopt;
+    return Size{pixels->width() / factor, pixels->height() / factor};
 }
 
 // ---- Texts ----
