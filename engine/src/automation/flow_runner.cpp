@@ -196,10 +196,10 @@ std::string summary(const std::vector<std::string>& texts) {
 }
 
 // Whether anything is still moving or loading: requests, tweens, screen
-// changes, glides, web pages, or the activity indicator, which takes every touch.
+// changes, glides, web pages, pictures being decoded, or the activity indicator, which takes every touch.
 bool busyNow(const Runtime& r) {
     return http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() || r.scrolling() ||
-           webLoading() || activityIndicatorShown();
+           webLoading() || imagesDecoding() > 0 || activityIndicatorShown();
 }
 
 ScreenTarget targetOf(const ObjectPtr& o) {
@@ -402,7 +402,7 @@ private:
         while (waited < 60000 && real.elapsed() < 60000) {
             quiet = busyNow(rt_) ? 0 : quiet + 1;
             if (quiet >= 3) return {};
-            if (http().inFlight() > 0 || webLoading()) rt_.processEvents(5);
+            if (http().inFlight() > 0 || webLoading() || imagesDecoding() > 0) rt_.processEvents(5);
             rt_.step(1000.0 / 30);
             waited += 1000.0 / 30;
         }
@@ -411,7 +411,8 @@ private:
                std::to_string(http().inFlight()) + (activityIndicatorShown() ? ", the activity indicator up" : "") +
                (scenes().transitioning() ? ", a screen change running" : "") +
                (!clock().tweens.empty() ? ", " + std::to_string(clock().tweens.size()) + " tweens running" : "") +
-               (rt_.scrolling() ? ", a scroll gliding" : "") + (webLoading() ? ", a page loading" : "") + ")";
+               (rt_.scrolling() ? ", a scroll gliding" : "") + (webLoading() ? ", a page loading" : "") +
+               (imagesDecoding() > 0 ? ", a picture decoding" : "") + ")";
     }
 
     std::string tapAt(double x, double y) {

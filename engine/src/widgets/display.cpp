@@ -1,6 +1,7 @@
 // What the display draws: shapes, images and image sheets, texts and their
 // measurement, and captures of objects into files.
 #include "core/object_impl.h"
+#include "widgets/decoded_image.h"
 #include "core/internal.h"
 
 #include <engine/clock.h>
@@ -231,6 +232,21 @@ std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
         w = impl->pixmap.isNull() ? 0 : impl->pixmap.width() / factor;
         h = impl->pixmap.isNull() ? 0 : impl->pixmap.height() / factor;
     }
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Image>(parent, std::move(impl));
+    raw->x = o.x;
+    raw->y = o.y;
+    raw->setBox(w, h);
+    return obj;
+}
+
+std::shared_ptr<Image> Image::make(Group* parent, const DecodedImage& picture, const ImageOptions& o) {
+    auto impl = std::make_unique<ImageImpl>();
+    impl->file = o.file;
+    if (picture.valid()) impl->pixmap = QPixmap::fromImage(picture.pixels()->image);
+    impl->install();
+    const double w = o.width > 0 && o.height > 0 ? o.width : picture.width();
+    const double h = o.width > 0 && o.height > 0 ? o.height : picture.height();
     auto* raw = impl.get();
     auto obj = detail::makeObject<Image>(parent, std::move(impl));
     raw->x = o.x;
