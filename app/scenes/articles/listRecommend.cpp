@@ -54,7 +54,7 @@ void ListRecommendScene::onCreate(const engine::Params&) {
     const double titleBottom = line + title->height() / 2;
     auto search = engine::Image::make(viewPtr(), {.file = "assets/icon_search.png", .x = W - 20, .y = line,
                                                   .width = style::kIconButton, .height = style::kIconButton});
-    search->setLabel("搜索");
+    search->setLabel("搜索文章");
     search->onTap([this] { togglePanel(); });
 
     std::weak_ptr<char> alive = alive_;
