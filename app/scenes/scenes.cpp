@@ -4,6 +4,7 @@
 
 #include "shell/environment.h"
 #include "scenes/articles/article.h"
+#include "scenes/articles/article2.h"
 #include "scenes/articles/data.h"
 #include "scenes/articles/guide.h"
 #include "scenes/articles/listRecommend.h"
@@ -26,6 +27,7 @@ void registerScenes(const shell::Services& services) {
     m.add("data", [services] { return std::make_unique<DataScene>(services); });
     m.add("listRecommend", [services] { return std::make_unique<ListRecommendScene>(services); });
     m.add("article", [services] { return std::make_unique<ArticleScene>(services); });
+    m.add("article2", [services] { return std::make_unique<Article2Scene>(services); });
     profiles::registerProfileScenes(services);
     m.add("more", [services] { return std::make_unique<profiles::MoreScene>(services); });
     m.add("listReport", [services] { return std::make_unique<profiles::ListReportScene>(services); });

@@ -8,8 +8,19 @@
 #include "shell/style.h"
 #include "shell/tabBar.h"
 
-bool followsInView(const std::string& url, const std::string& serverUrl) {
-    return (!serverUrl.empty() && url.rfind(serverUrl, 0) == 0) || url.rfind("file:", 0) == 0 || url == "about:blank";
+bool followsInView(const std::string& url, const std::string& serverUrl, const std::string& ownPage) {
+    if (!serverUrl.empty() && url.rfind(serverUrl, 0) == 0) return true;
+    // The page file itself, loaded and reloaded; no other local file.
+    return !ownPage.empty() && (url == "file://" + ownPage || url == ownPage);
+}
+
+void guardLinks(engine::WebView& web, const std::string& serverUrl, const std::string& ownPage) {
+    web.onRequest([serverUrl, ownPage](const engine::WebRequestEvent& e) {
+        if (e.type == "link" && e.mainFrame && !followsInView(e.url, serverUrl, ownPage)) engine::openURL(e.url);
+    });
+    web.setFollowPolicy([serverUrl, ownPage](const engine::WebRequestEvent& e) {
+        return followsInView(e.url, serverUrl, ownPage);
+    });
 }
 
 ArticleScene::ArticleScene(const shell::Services& services) : svc_(services) {}
@@ -32,11 +43,7 @@ void ArticleScene::afterShow(const engine::Params& params) {
     web_ = engine::WebView::make(viewPtr().get(), {.x = d.contentWidth / 2, .y = webTop_ + h / 2,
                                                    .width = d.contentWidth, .height = h, .transparent = true});
     shell::indicateWebLoading(*web_, svc_.env.isAndroid);
-    web_->onRequest([serverUrl = svc_.env.serverUrl](const engine::WebRequestEvent& e) {
-        // The view does not follow other sites; a link the user tapped opens
-        // in the system browser instead.
-        if (e.type == "link" && !followsInView(e.url, serverUrl)) engine::openURL(e.url);
-    });
+    guardLinks(*web_, svc_.env.serverUrl);
     web_->request(*url);
 }
 

@@ -11,9 +11,12 @@
 
 #include "shell/services.h"
 
-// Whether a link inside a page is followed in the page's own view: the
-// service's pages and the app's page files. Anything else opens outside.
-bool followsInView(const std::string& url, const std::string& serverUrl);
+// Whether a reading view follows an address inside itself: the service's
+// pages, and `ownPage` (the page file the view shows, when it shows one).
+bool followsInView(const std::string& url, const std::string& serverUrl, const std::string& ownPage = {});
+// Makes `web` follow only those; a link the user taps to anything else goes
+// to the system browser (openURL), where the user sees the address.
+void guardLinks(engine::WebView& web, const std::string& serverUrl, const std::string& ownPage = {});
 
 class ArticleScene : public engine::Scene {
 public:

@@ -11,6 +11,7 @@
 #include "shell/inputs.h"
 #include "shell/navigator.h"
 #include "shell/panelSlide.h"
+#include "shell/readerPanel.h"
 #include "shell/screenKit.h"
 #include "shell/service.h"
 #include "shell/style.h"
@@ -20,20 +21,12 @@ using nlohmann::json;
 
 namespace {
 
-// Only letters, digits, "-" and "_" of a post's id go into a file name.
-std::string safeName(const std::string& id) {
-    std::string out;
-    for (unsigned char c : id)
-        if (std::isalnum(c) || c == '-' || c == '_') out += static_cast<char>(c);
-    return out;
-}
-
-// The picture's file in the temporary folder: "A", the id, ".jpg".
+// The picture's file in the temporary folder: "A", the id's safe
+// characters, ".jpg" (the same name rule as the page files).
 std::string pictureFile(const std::string& id) {
-    std::string name = safeName(id);
+    std::string name = shell::pageFileName("A", id);
     if (name.empty()) return {};
-    name.insert(0, 1, 'A');
-    name.append(".jpg");
+    name.replace(name.size() - 5, 5, ".jpg");
     return engine::files::tempPath(name);
 }
 
