@@ -54,15 +54,7 @@ protected:
         auto table = screen().table();
         table->scrollToY(-(table->contentHeight()));
         const auto b = table->contentBounds();
-        const double x = 160, y = std::min(b.yMax, engine::device().contentHeight - 60) - 10;
-        auto& rt = testRuntime();
-        rt.touch(0, x, y);
-        for (int i = 1; i <= 6; ++i) {
-            rt.touch(1, x, y - 30.0 * i);
-            step(20);
-        }
-        rt.touch(2, x, y - 180);
-        step(400);
+        dragUp(160, std::min(b.yMax, engine::device().contentHeight - 60) - 10);
     }
     // Answers every open picture download with `file`'s bytes and waits
     // until their decodes are handed over.

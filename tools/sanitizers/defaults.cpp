@@ -14,7 +14,8 @@
 namespace {
 
 // True in the programs that host the web engine and delete web views: the
-// client and the web-view tests. The web engine's own teardown
+// client, the web-view tests, the article screen tests and the screen fuzz
+// target (the article views show their pages in web views). The web engine's own teardown
 // (~WebContentsAdapter inside libQt6WebEngineCore) frees an object through a
 // base of another size, which ASan reports as new-delete-type-mismatch
 // whenever a web view is deleted. ASan has no suppression by library for that
@@ -34,7 +35,8 @@ bool hostsWebEngine() {
     if (n <= 0) return false;
     long start = n;
     while (start > 0 && path[start - 1] != '/') --start;
-    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests");
+    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests") ||
+           named(path, start, n, "articles_tests") || named(path, start, n, "fuzz_screen_answers");
 }
 
 }  // namespace

@@ -124,27 +124,29 @@ void ListRecommendScene::afterHide() {
 }
 
 void ListRecommendScene::buildCategories() {
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(service::data::blogValidCategs, "GET", nullptr, [this, alive, visit = visit_](const json& result) {
-        if (alive.expired() || visit != visit_) return;
-        if (!shell::isSuccess(result)) {
-            svc_.alerts.showMessage(shell::field(result, "lastError"), "取得文章分类失败", std::string("取得文章分类"));
-            return;
-        }
-        bar_->build(shell::field(result, "response"));
+    fetchList(service::data::blogValidCategs, "取得文章分类失败", "取得文章分类", [this](const json& list) {
+        bar_->build(list);
         panel_->group()->toFront();
     });
 }
 
 void ListRecommendScene::buildTags() {
+    fetchList(service::data::blogTopTags, "取得文章标签失败", "取得文章标签",
+              [this](const json& list) { panel_->buildChips(list); });
+}
+
+void ListRecommendScene::fetchList(const std::string& path, const std::string& failure, const std::string& title,
+                                   std::function<void(const json&)> build) {
     std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(service::data::blogTopTags, "GET", nullptr, [this, alive, visit = visit_](const json& result) {
+    svc_.api.callApi(path, "GET", nullptr, [this, alive, visit = visit_, failure, title,
+                                            build = std::move(build)](const json& result) {
+        // An answer for an earlier visit is dropped: the bar and the chips are built anew.
         if (alive.expired() || visit != visit_) return;
         if (!shell::isSuccess(result)) {
-            svc_.alerts.showMessage(shell::field(result, "lastError"), "取得文章标签失败", std::string("取得文章标签"));
+            svc_.alerts.showMessage(shell::field(result, "lastError"), failure, title);
             return;
         }
-        panel_->buildChips(shell::field(result, "response"));
+        build(shell::field(result, "response"));
     });
 }
 

@@ -5,7 +5,9 @@
 #include <engine/scenes.h>
 #include <engine/widgets.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "scenes/articles/articleQuery.h"
@@ -42,6 +44,10 @@ public:
 private:
     void buildCategories();
     void buildTags();
+    // GET `path`; its `response` list goes to `build`, a failure shows its
+    // `lastError` or `failure`, titled `title`.
+    void fetchList(const std::string& path, const std::string& failure, const std::string& title,
+                   std::function<void(const nlohmann::json&)> build);
     void pageArrived(const nlohmann::json& result);
     void chooseFilter(const nlohmann::json& id);
     void chooseTag(const nlohmann::json& id);

@@ -219,6 +219,16 @@ struct ImageImpl : ObjectImpl {
     }
 };
 ImageImpl& imageOf(const DisplayObject& o) { return static_cast<ImageImpl&>(o.impl()); }
+// The image object of `impl` in `parent`, at (x, y), w x h units.
+std::shared_ptr<Image> placedImage(Group* parent, std::unique_ptr<ImageImpl> impl, double x, double y, double w,
+                                   double h) {
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Image>(parent, std::move(impl));
+    raw->x = x;
+    raw->y = y;
+    raw->setBox(w, h);
+    return obj;
+}
 }  // namespace
 
 std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
@@ -232,12 +242,7 @@ std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
         w = impl->pixmap.isNull() ? 0 : impl->pixmap.width() / factor;
         h = impl->pixmap.isNull() ? 0 : impl->pixmap.height() / factor;
     }
-    auto* raw = impl.get();
-    auto obj = detail::makeObject<Image>(parent, std::move(impl));
-    raw->x = o.x;
-    raw->y = o.y;
-    raw->setBox(w, h);
-    return obj;
+    return placedImage(parent, std::move(impl), o.x, o.y, w, h);
 }
 
 std::shared_ptr<Image> Image::make(Group* parent, const DecodedImage& picture, const ImageOptions& o) {
@@ -245,14 +250,9 @@ std::shared_ptr<Image> Image::make(Group* parent, const DecodedImage& picture, c
     impl->file = o.file;
     if (picture.valid()) impl->pixmap = QPixmap::fromImage(picture.pixels()->image);
     impl->install();
-    const double w = o.width > 0 && o.height > 0 ? o.width : picture.width();
-    const double h = o.width > 0 && o.height > 0 ? o.height : picture.height();
-    auto* raw = impl.get();
-    auto obj = detail::makeObject<Image>(parent, std::move(impl));
-    raw->x = o.x;
-    raw->y = o.y;
-    raw->setBox(w, h);
-    return obj;
+    const bool sized = o.width > 0 && o.height > 0;
+    return placedImage(parent, std::move(impl), o.x, o.y, sized ? o.width : picture.width(),
+                       sized ? o.height : picture.height());
 }
 
 std::shared_ptr<Image> Image::fromSheet(Group* parent, const ImageSheet& sheet, int frame, double width, double height) {
