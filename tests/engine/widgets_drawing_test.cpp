@@ -174,3 +174,30 @@ TEST_F(EngineTest, AFileRewrittenUnderTheSameNameDecodesAnew) {
         EXPECT_DOUBLE_EQ(got->width(), width);
     }
 }
+
+TEST_F(EngineTest, AFilledPictureIsCutToItsBoxAndMaskedOnTheWorker) {
+    QTemporaryDir dir;
+    const std::string wide = dir.filePath("wide.jpg").toStdString();
+    QImage source(600, 300, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    source.setPixel(0, 150, qRgb(0, 0, 255));  // the far left is cut away
+    ASSERT_TRUE(source.save(QString::fromStdString(wide)));
+    const std::string mask = dir.filePath("disc.png").toStdString();
+    ASSERT_TRUE(captureDiscMask(mask));
+    ASSERT_TRUE(waitForCaptures());
+
+    std::optional<DecodedImage> got;
+    decodeImage(wide, {.coverWidth = 72, .coverHeight = 72, .fill = true, .mask = mask},
+                [&](const DecodedImage& p) { got = p; });
+    waitForDecodes(rt());
+    ASSERT_TRUE(got && got->valid());
+    EXPECT_DOUBLE_EQ(got->width(), 72);
+    EXPECT_DOUBLE_EQ(got->height(), 72);
+    const QImage& img = got->pixels()->image;
+    const int side = int(std::lround(72 * device().contentScale));
+    ASSERT_EQ(img.width(), side);
+    ASSERT_EQ(img.height(), side);
+    EXPECT_EQ(qAlpha(img.pixel(side / 2, side / 2)), 255) << "the disc's middle shows";
+    EXPECT_GT(qRed(img.pixel(side / 2, side / 2)), 200);
+    EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0) << "outside the disc nothing shows";
+}

@@ -77,14 +77,16 @@ void loadPicture(const std::string& address, const std::string& file, const engi
     engine::http().send(request, [weakBox, stamp, file](const engine::HttpResponse& r) {
         // A failed download leaves the square empty.
         if (r.isError || r.status != 200 || r.responseFile.empty() || !stillWanted(weakBox, stamp)) return;
-        engine::decodeImage(file, {.coverWidth = kArticlePicture, .coverHeight = kArticlePicture},
+        // Decoded, scaled to cover the square, centred, cut to it and masked
+        // on a worker: the row then draws a plain picture.
+        engine::decodeImage(file,
+                            {.coverWidth = kArticlePicture, .coverHeight = kArticlePicture, .fill = true,
+                             .mask = "assets/mask.png", .maskScaleX = 75.0 / 72, .maskScaleY = 75.0 / 72},
                             [weakBox, stamp, file](const engine::DecodedImage& picture) {
                                 if (!picture.valid() || !stillWanted(weakBox, stamp)) return;
-                                auto image = engine::Image::make(weakBox.lock().get(), picture, {.file = file});
-                                // Covers the square, centred on it.
-                                const double s = std::max(kArticlePicture / picture.width(),
-                                                          kArticlePicture / picture.height());
-                                image->setScale(s, s);
+                                engine::Image::make(weakBox.lock().get(), picture,
+                                                    {.file = file, .width = kArticlePicture,
+                                                     .height = kArticlePicture});
                             });
     });
 }
@@ -93,10 +95,9 @@ void loadPicture(const std::string& address, const std::string& file, const engi
 
 void drawArticleRow(const ArticleRow& row, engine::Group& group, double width, double height,
                     std::optional<long long> stamp, const std::string& pictureFile) {
+    // The picture's square: the picture comes cut and masked to it.
     auto box = engine::Group::make(&group);
     box->setPosition(5 + kArticlePicture / 2, height / 2);
-    box->setClip(kArticlePicture, kArticlePicture);
-    box->setMask("assets/mask.png", 75.0 / 72, 75.0 / 72);
     box->setName("articlePicture");
     if (!row.image.empty() && !pictureFile.empty()) loadPicture(row.image, pictureFile, box, stamp);
 

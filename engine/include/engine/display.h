@@ -264,6 +264,14 @@ struct DecodeOptions {
     // The box the picture must still cover once reduced (content units);
     // 0 x 0 keeps its full size. A picture is never enlarged.
     double coverWidth = 0, coverHeight = 0;
+    // Fill: the picture is scaled to cover the box, centred on it and cut to
+    // it; the result is the box's size (and the DecodedImage's size).
+    bool fill = false;
+    // With fill: an image mask (white shows, black hides) centred on the
+    // box, drawn at the box's size times (maskScaleX, maskScaleY), composed into the result
+    // on the worker, so that drawing the picture costs no masking per frame.
+    std::string mask{};
+    double maskScaleX = 1, maskScaleY = 1;
 };
 // Reads and decodes `file` on a worker thread, reduced to the pixels that
 // cover the box at the device's scale, and hands it to `done` on the UI
