@@ -113,13 +113,8 @@ void ListRecommendScene::beforeHide() {
 
 void ListRecommendScene::afterHide() {
     // Back in place at once: the panel is closed whenever the screen shows again.
-    engine::cancelTweens(viewPtr());
-    view().setX(0);
-    if (sliding_) {
-        sliding_ = false;
-        svc_.panelSlide.cutShort();
-    }
-    if (leftWithPanel_) svc_.tabBar.endSlide();
+    svc_.panelSlide.putBack(viewPtr(), sliding_, leftWithPanel_);
+    sliding_ = false;
     leftWithPanel_ = false;
 }
 
