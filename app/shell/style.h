@@ -79,5 +79,6 @@ inline constexpr double kReaderButton = 40;
 
 // ---- onboarding -----------------------------------------------------------
 inline const engine::Color kGuideDot = engine::Color::rgb(22, 96, 104);
+inline const engine::Color kGuideSkip = engine::Color::rgb(22, 96, 104, 0.55f);  // the skip button's pill
 
 }  // namespace style
