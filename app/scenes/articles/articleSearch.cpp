@@ -27,6 +27,7 @@ ArticleSearch::ArticleSearch(engine::Group& parent, double top, Handlers handler
     auto panel = engine::Rect::make(group_, {.x = W / 2, .y = d.contentHeight / 2, .width = W,
                                              .height = d.contentHeight, .fill = style::kPanelBeige});
     panel->onTouch([](const engine::TouchEvent&) { return true; });  // nothing beneath takes its touches
+    panel->setAccessibleRole(engine::AccessibleRole::Hidden);
     auto close = engine::Image::make(group_, {.file = "assets/icon_close.png", .width = style::kIconButton,
                                               .height = style::kIconButton});
     close->setAnchor(1, 0);

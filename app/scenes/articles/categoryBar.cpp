@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kNameText = 16;
 constexpr double kFirstName = 15, kNameGap = 30;
-constexpr double kTapSlop = 8;  // a touch that moved less than this is a tap
 const engine::Color kStripBeige = engine::Color::rgb(240, 233, 214);
 
 }  // namespace
@@ -68,7 +67,7 @@ void CategoryBar::build(const json& categories) {
     const engine::Font font = engine::Font::regular(kNameText);
     // The drag strip lies under the buttons; it is laid once their width is known.
     drag_ = engine::Rect::make(bar_, {.x = 0, .y = kHeight / 2, .width = 1, .height = kHeight, .fill = kStripBeige});
-    drag_->onTouch([this](const engine::TouchEvent& e) { return touch(e, std::nullopt); });
+    drag_->onTouch([this](const engine::TouchEvent& e) { return touch(e); });
     double x = kFirstName, end = 0;
     for (const auto& [name, id] : names) {
         const engine::Size size = engine::measureText(name, font);
@@ -78,7 +77,9 @@ void CategoryBar::build(const json& categories) {
         entry.button->setLabel(name);
         entry.label = engine::Text::make(bar_, {.text = name, .x = entry.centre, .y = kHeight / 2, .font = font});
         const std::size_t index = entries_.size();
-        entry.button->onTouch([this, index](const engine::TouchEvent& e) { return touch(e, index); });
+        // A tap (the touch did not move) chooses; a drag from here moves the bar.
+        entry.button->onTap([this, index] { tap(index); });
+        entry.button->onTouch([this](const engine::TouchEvent& e) { return touch(e); });
         entries_.push_back(std::move(entry));
         end = x + size.width + 10;
         x += size.width + kNameGap;
@@ -114,23 +115,13 @@ void CategoryBar::tap(std::size_t index) {
     if (onChoose_) onChoose_(id);
 }
 
-bool CategoryBar::touch(const engine::TouchEvent& e, std::optional<std::size_t> entry) {
+bool CategoryBar::touch(const engine::TouchEvent& e) {
     const double W = engine::device().contentWidth;
-    switch (e.phase) {
-        case engine::TouchEvent::Phase::Began:
-            touchX_ = e.x;
-            moved_ = false;
-            return true;
-        case engine::TouchEvent::Phase::Moved:
-            if (std::abs(e.x - e.xStart) >= kTapSlop) moved_ = true;
-            engine::cancelTweens(bar_);
-            bar_->setX(draggedOffset(offset(), touchX_, e.x, stripWidth_, W) - W / 2);
-            return true;
-        case engine::TouchEvent::Phase::Ended:
-            if (!moved_ && entry) tap(*entry);
-            return true;
-        case engine::TouchEvent::Phase::Cancelled:
-            return true;
+    if (e.phase == engine::TouchEvent::Phase::Began) {
+        touchX_ = e.x;
+    } else if (e.phase == engine::TouchEvent::Phase::Moved) {
+        engine::cancelTweens(bar_);
+        bar_->setX(draggedOffset(offset(), touchX_, e.x, stripWidth_, W) - W / 2);
     }
     return true;
 }

@@ -48,7 +48,7 @@ public:
     const engine::GroupPtr& group() const { return clip_; }
 
 private:
-    bool touch(const engine::TouchEvent& e, std::optional<std::size_t> entry);
+    bool touch(const engine::TouchEvent& e);
 
     std::function<void(const nlohmann::json&)> onChoose_;
     engine::GroupPtr clip_, bar_;
@@ -58,5 +58,4 @@ private:
     std::size_t selected_ = 0;
     double stripWidth_ = 0;
     double touchX_ = 0;
-    bool moved_ = false;
 };
