@@ -3,8 +3,11 @@
 #include <engine/scenes.h>
 
 #include "shell/environment.h"
+#include "scenes/articles/article.h"
+#include "scenes/articles/article2.h"
 #include "scenes/articles/data.h"
 #include "scenes/articles/guide.h"
+#include "scenes/articles/listRecommend.h"
 #include "scenes/profiles/listReport.h"
 #include "scenes/profiles/more.h"
 #include "scenes/profiles/profile.h"
@@ -22,6 +25,9 @@ void registerScenes(const shell::Services& services) {
     for (int page = 1; page <= services.env.guidePages; ++page)
         m.add("guide" + std::to_string(page), [services, page] { return std::make_unique<GuideScene>(services, page); });
     m.add("data", [services] { return std::make_unique<DataScene>(services); });
+    m.add("listRecommend", [services] { return std::make_unique<ListRecommendScene>(services); });
+    m.add("article", [services] { return std::make_unique<ArticleScene>(services); });
+    m.add("article2", [services] { return std::make_unique<Article2Scene>(services); });
     profiles::registerProfileScenes(services);
     m.add("more", [services] { return std::make_unique<profiles::MoreScene>(services); });
     m.add("listReport", [services] { return std::make_unique<profiles::ListReportScene>(services); });

@@ -25,4 +25,16 @@ void PanelSlide::moveFilterPanel(const engine::GroupPtr& parentGroup, std::funct
 
 void PanelSlide::cutShort() { moving_ = false; }
 
+void PanelSlide::putBack(const engine::GroupPtr& view, bool slideRunning, bool leftWithPanel) {
+    if (view) {
+        engine::cancelTweens(view);
+        view->setX(0);
+    }
+    // The slide was cut short with the screen, so its end never comes.
+    if (slideRunning) cutShort();
+    // The tab bar's half of the slide may still be running, or have ended
+    // after the next screen put the bar back.
+    if (leftWithPanel) tabBar_.endSlide();
+}
+
 }  // namespace shell

@@ -20,6 +20,10 @@ public:
     // The screen of a slide left before its end: the slide counts as over
     // and the tab bar goes back in place.
     void cutShort();
+    // A screen just hidden, put back in place at once (its panel closed when
+    // it shows again): `slideRunning` its own slide was still running,
+    // `leftWithPanel` it was left with the panel in or sliding.
+    void putBack(const engine::GroupPtr& view, bool slideRunning, bool leftWithPanel);
 
 private:
     TabBar& tabBar_;

@@ -50,6 +50,13 @@ void resizeTextFitWidth(double maxWidth, engine::Text& target, double desize) {
 
 void resizeTextFitHeight(double maxHeight, engine::Text& target) { fitText(target, maxHeight, 2, false); }
 
+void indicateWebLoading(engine::WebView& web, bool isAndroid) {
+    if (isAndroid) engine::setActivityIndicator(true);
+    auto off = [] { engine::timer(2000, [] { engine::setActivityIndicator(false); }); };
+    web.onLoaded([off](const std::string&) { off(); });
+    web.onError([off](const std::string&, const std::string&) { off(); });
+}
+
 void setSceneStamp() {
     engine::scenes().setVariable(engine::scenes().currentName() + "_timestamp",
                                  static_cast<long long>(std::floor(engine::wallClock())));

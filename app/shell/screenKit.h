@@ -2,6 +2,7 @@
 // back button, text fitted to a box, and the time stamp of a screen.
 #pragma once
 #include <engine/display.h>
+#include <engine/native.h>
 
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ std::shared_ptr<engine::Image> addBackButton(engine::Group& sceneGroup, double l
 // Lowers the font size of `target` by `desize` until it fits.
 void resizeTextFitWidth(double maxWidth, engine::Text& target, double desize = 2);
 void resizeTextFitHeight(double maxHeight, engine::Text& target);
+// A web view's page loading: on Android the activity indicator shows while
+// it loads; on every platform it goes off 2000 ms after the page reports
+// "loaded" or an error.
+void indicateWebLoading(engine::WebView& web, bool isAndroid);
 // The wall-clock second the screen on display was stamped at.
 void setSceneStamp();
 std::optional<long long> getSceneStamp();

@@ -69,6 +69,14 @@ inline const engine::Color kPiePalette[] = {engine::Color::rgb(0, 112, 218), eng
                                             engine::Color::rgb(101, 169, 232), engine::Color::rgb(153, 198, 240),
                                             engine::Color::rgb(148, 195, 239)};
 
+// ---- reading screens (judgments, blog posts) ------------------------------
+inline const engine::Color kReaderWhite = engine::Color::rgb(255, 255, 255);    // style 1's background
+inline const engine::Color kReaderBeige = engine::Color::rgb(225, 219, 203);    // style 2's background
+inline const engine::Color kReaderDarkGrey = engine::Color::rgb(51, 51, 51);    // style 3's background
+inline const engine::Color kReportBanner = engine::Color::rgb(176, 141, 87);    // the judgment's tan title band
+inline const engine::Color kReportPanel = engine::Color::rgb(245, 240, 228);    // its light reader band
+inline constexpr double kReaderButton = 40;
+
 // ---- onboarding -----------------------------------------------------------
 inline const engine::Color kGuideDot = engine::Color::rgb(22, 96, 104);
 inline const engine::Color kGuideSkip = engine::Color::rgb(22, 96, 104, 0.55f);  // the skip button's pill

@@ -16,7 +16,7 @@ bool scaleSizes(const std::string& name, ScaleSizes& out) {
     } else if (name == "default") {
         out = {31, 4, 3, 4, 500, 3000, 2500, 8000, 20000, 60};
     } else if (name == "large") {
-        out = {31, 5, 6, 10, 8000, 50000, 60000, 300000, 1000000, 120};
+        out = {31, 5, 6, 10, 8000, 50000, 60000, 300000, 1000000, 240};
     } else {
         return false;
     }

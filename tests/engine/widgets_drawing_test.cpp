@@ -1,11 +1,14 @@
 #include "engine_fixture.h"
 
 #include "core/object_impl.h"
+#include "widgets/decoded_image.h"
 
 #include <engine/automation/inspect.h>
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
+#include <optional>
 
 using namespace engine;
 
@@ -101,4 +104,100 @@ TEST_F(EngineTest, AMaskedDrawingIsComposedAgainOnlyWhenItsSourceOrPlaceChanges)
     EXPECT_EQ(blue.blue(), 255);
     EXPECT_EQ(blue.red(), 0);
     EXPECT_GT(detail::maskRebuilds(*rect), moved);
+}
+
+namespace {
+
+// Steps the runtime until every decode begun has been handed over.
+void waitForDecodes(Runtime& rt) {
+    for (int i = 0; i < 400 && imagesDecoding() > 0; ++i) rt.processEvents(5);
+}
+
+}  // namespace
+
+TEST_F(EngineTest, DecodedPicturesArriveOnTheUiThreadReducedToTheBoxTheyCover) {
+    QTemporaryDir dir;
+    const std::string wide = dir.filePath("wide.jpg").toStdString();
+    QImage source(600, 300, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    ASSERT_TRUE(source.save(QString::fromStdString(wide)));
+    const std::string broken = dir.filePath("broken.jpg").toStdString();
+    ASSERT_TRUE(files::write(broken, "<html>not found</html>"));
+
+    struct Case {
+        const char* what;
+        std::string file;
+        double cover;
+        bool valid;
+        int pixelHeight;  // of the decoded pixels
+    };
+    const double scale = device().contentScale;
+    const Case cases[] = {
+        {"reduced: the shorter side covers the box at the device's scale", wide, 72, true,
+         int(std::ceil(72 * scale))},
+        {"never enlarged", wide, 400, true, 300},
+        {"no box keeps the full size", wide, 0, true, 300},
+        {"an error page saved as a picture", broken, 72, false, 0},
+        {"a missing file", dir.filePath("none.jpg").toStdString(), 72, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::optional<DecodedImage> got;
+        decodeImage(c.file, {.coverWidth = c.cover, .coverHeight = c.cover}, [&](const DecodedImage& p) { got = p; });
+        EXPECT_FALSE(got) << c.what << ": handed over only through the event queue";
+        waitForDecodes(rt());
+        ASSERT_TRUE(got) << c.what;
+        ASSERT_EQ(got->valid(), c.valid) << c.what;
+        if (!c.valid) continue;
+        EXPECT_EQ(got->pixels()->image.height(), c.pixelHeight) << c.what;
+        // The natural size stays the file's, so scaling by it covers the box.
+        EXPECT_DOUBLE_EQ(got->width(), 600) << c.what;
+        EXPECT_DOUBLE_EQ(got->height(), 300) << c.what;
+        auto image = Image::make(nullptr, *got, {.file = c.file});
+        EXPECT_TRUE(image->loaded());
+        EXPECT_DOUBLE_EQ(image->width(), 600);
+        image->removeSelf();
+    }
+    EXPECT_EQ(imagesDecoding(), 0);
+}
+
+TEST_F(EngineTest, AFileRewrittenUnderTheSameNameDecodesAnew) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("A1.jpg").toStdString();
+    for (const int width : {200, 100}) {
+        QImage source(width, 100, QImage::Format_RGB32);
+        source.fill(Qt::blue);
+        ASSERT_TRUE(source.save(QString::fromStdString(file)));
+        std::optional<DecodedImage> got;
+        decodeImage(file, {}, [&](const DecodedImage& p) { got = p; });
+        waitForDecodes(rt());
+        ASSERT_TRUE(got && got->valid());
+        EXPECT_DOUBLE_EQ(got->width(), width);
+    }
+}
+
+TEST_F(EngineTest, AFilledPictureIsCutToItsBoxAndMaskedOnTheWorker) {
+    QTemporaryDir dir;
+    const std::string wide = dir.filePath("wide.jpg").toStdString();
+    QImage source(600, 300, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    source.setPixel(0, 150, qRgb(0, 0, 255));  // the far left is cut away
+    ASSERT_TRUE(source.save(QString::fromStdString(wide)));
+    const std::string mask = dir.filePath("disc.png").toStdString();
+    ASSERT_TRUE(captureDiscMask(mask));
+    ASSERT_TRUE(waitForCaptures());
+
+    std::optional<DecodedImage> got;
+    decodeImage(wide, {.coverWidth = 72, .coverHeight = 72, .fill = true, .mask = mask},
+                [&](const DecodedImage& p) { got = p; });
+    waitForDecodes(rt());
+    ASSERT_TRUE(got && got->valid());
+    EXPECT_DOUBLE_EQ(got->width(), 72);
+    EXPECT_DOUBLE_EQ(got->height(), 72);
+    const QImage& img = got->pixels()->image;
+    const int side = int(std::lround(72 * device().contentScale));
+    ASSERT_EQ(img.width(), side);
+    ASSERT_EQ(img.height(), side);
+    EXPECT_EQ(qAlpha(img.pixel(side / 2, side / 2)), 255) << "the disc's middle shows";
+    EXPECT_GT(qRed(img.pixel(side / 2, side / 2)), 200);
+    EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0) << "outside the disc nothing shows";
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fstream>
+#include <optional>
 
 using namespace engine;
 
@@ -101,4 +102,96 @@ TEST_F(EngineTest, APageLaysOutInContentUnits) {
     while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
     ASSERT_TRUE(loaded);
     EXPECT_NE(view->pageText().find("width=" + std::to_string(int(width))), std::string::npos) << view->pageText();
+}
+
+namespace {
+
+// Loads `page` into `view` and waits for its text.
+bool loadAndWait(Runtime& runtime, WebView& view, const std::string& page) {
+    bool loaded = false;
+    view.onLoaded([&loaded](const std::string&) { loaded = true; });
+    view.requestFile(page);
+    QElapsedTimer t;
+    t.start();
+    while ((!loaded || view.loading()) && t.elapsed() < 20000) runtime.processEvents(20);
+    view.onLoaded({});
+    return loaded && !view.loading();
+}
+
+}  // namespace
+
+// A page written from text the app was sent: its scripts stay off and it
+// cannot pull in another local file, while its links still reach the app,
+// which decides whether the view follows them.
+TEST_F(EngineTest, AnUntrustedPageRunsNoScriptReadsNoFileAndLeavesLinksToTheApp) {
+    const std::string secret = files::tempPath("other.html");
+    std::ofstream(secret) << "<html><body>机密内容</body></html>";
+    const std::string page = files::tempPath("untrusted.html");
+    std::ofstream(page) << "<html><body><p id='s'>原文</p>"
+                           "<script>document.getElementById('s').textContent='脚本已运行';</script>"
+                           "<iframe src='file://" << secret << "'></iframe>"
+                           "<a href='https://site.example/lawyer?id=7'>律师甲</a>"
+                           "<a href='file://" << secret << "'>另一页</a></body></html>";
+    setWebAllowedPrefixes({"https://site.example/"});
+    auto view = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480, .untrustedPage = true});
+    std::vector<WebRequestEvent> seen;
+    bool followLawyer = false;
+    view->onRequest([&seen](const WebRequestEvent& e) { seen.push_back(e); });
+    view->setFollowPolicy([&followLawyer](const WebRequestEvent& e) {
+        return e.url.find("/lawyer") == std::string::npos || followLawyer;
+    });
+    ASSERT_TRUE(loadAndWait(rt(), *view, page));
+    EXPECT_NE(view->pageText().find("原文"), std::string::npos) << view->pageText();
+    EXPECT_EQ(view->pageText().find("脚本已运行"), std::string::npos);
+    // The frame inside the page is told apart from the page itself.
+    for (const auto& e : seen) {
+        if (e.url.find("other.html") != std::string::npos) {
+            EXPECT_FALSE(e.mainFrame) << e.url;
+        }
+    }
+
+    auto click = [this, &view](const std::string& text) {
+        std::optional<bool> found;
+        view->clickLink(text, [&found](bool f) { found = f; });
+        QElapsedTimer t;
+        t.start();
+        while (!found && t.elapsed() < 10000) rt().processEvents(20);
+        // The request comes after the click.
+        for (int i = 0; i < 30; ++i) rt().processEvents(10);
+        return found.value_or(false);
+    };
+    seen.clear();
+    EXPECT_FALSE(click("没有这个链接"));
+    ASSERT_TRUE(click("律师甲"));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().url, "https://site.example/lawyer?id=7");
+    EXPECT_EQ(seen.back().type, "link");
+    EXPECT_TRUE(seen.back().mainFrame);
+    EXPECT_NE(view->pageText().find("原文"), std::string::npos) << "a link the app took over leaves the page in place";
+    EXPECT_EQ(view->url().find("untrusted.html") != std::string::npos, true) << view->url();
+}
+
+// The app may leave the screen from inside the report: the view is gone
+// before the report returns, and nothing of it is touched after.
+TEST_F(EngineTest, AWebViewRemovedFromItsOwnRequestReportIsNotAskedFurther) {
+    const std::string page = files::tempPath("leave.html");
+    std::ofstream(page) << "<html><body><a href='https://site.example/judge?name=x'>法官乙</a></body></html>";
+    setWebAllowedPrefixes({"https://site.example/"});
+    auto view = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480, .untrustedPage = true});
+    ASSERT_TRUE(loadAndWait(rt(), *view, page));
+    bool asked = false, reported = false;
+    view->setFollowPolicy([&asked](const WebRequestEvent&) { asked = true; return true; });
+    view->onRequest([&view, &reported](const WebRequestEvent&) {
+        reported = true;
+        view->removeSelf();
+        view.reset();
+    });
+    std::optional<bool> found;
+    view->clickLink("法官乙", [&found](bool f) { found = f; });
+    QElapsedTimer t;
+    t.start();
+    while (!reported && t.elapsed() < 10000) rt().processEvents(20);
+    rt().step(100);
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(asked);
 }

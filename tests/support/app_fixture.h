@@ -89,6 +89,17 @@ protected:
     void step(double ms) { testRuntime().step(ms); }
     // Long enough for any slide, the indicator's second and a settled list.
     void settle() { step(1200); }
+    // A finger dragging 240 units upwards from (x, y), in six moves.
+    void dragUp(double x, double y) {
+        auto& rt = testRuntime();
+        rt.touch(0, x, y);
+        for (int i = 1; i <= 6; ++i) {
+            rt.touch(1, x, y - 40.0 * i);
+            step(20);
+        }
+        rt.touch(2, x, y - 240);
+        step(400);
+    }
     // Every screen of the app, the shell's popup included.
     void registerAllScenes() {
         shell::registerShellScenes(app->services());
@@ -167,15 +178,7 @@ protected:
     static engine::Bounds listBox(const EntityListScene& s) { return s.table()->child(0)->contentBounds(); }
     void dragList(const EntityListScene& s) {
         const engine::Bounds b = listBox(s);
-        const double x = (b.xMin + b.xMax) / 2, y = b.yMin + b.height() * 0.8;
-        auto& rt = testRuntime();
-        rt.touch(0, x, y);
-        for (int i = 1; i <= 6; ++i) {
-            rt.touch(1, x, y - 40.0 * i);
-            step(20);
-        }
-        rt.touch(2, x, y - 240);
-        step(400);
+        dragUp((b.xMin + b.xMax) / 2, b.yMin + b.height() * 0.8);
     }
     void tapAt(double x, double y) {
         testRuntime().touch(0, x, y);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "shell/environment.h"
+#include "shell/screenKit.h"
 #include "shell/style.h"
 #include "shell/tabBar.h"
 
@@ -27,11 +28,7 @@ void DataScene::afterShow(const engine::Params& params) {
     const double h = d.contentHeight - style::kTabBarHeight;
     web_ = engine::WebView::make(viewPtr().get(), {.x = d.contentWidth / 2, .y = h / 2, .width = d.contentWidth,
                                                    .height = h, .transparent = true});
-    if (svc_.env.isAndroid) engine::setActivityIndicator(true);
-    // The indicator goes off two seconds after the page loads or fails.
-    auto off = [] { engine::timer(2000, [] { engine::setActivityIndicator(false); }); };
-    web_->onLoaded([off](const std::string&) { off(); });
-    web_->onError([off](const std::string&, const std::string&) { off(); });
+    shell::indicateWebLoading(*web_, svc_.env.isAndroid);
     web_->onRequest([this](const engine::WebRequestEvent& e) {
         if (svc_.env.isAndroid && isPdfAddress(e.url)) engine::openURL(e.url);
     });

@@ -200,18 +200,8 @@ void EntityListScene::beforeHide() { leftWithPanel_ = sliding_ || view().x() != 
 
 void EntityListScene::afterHide() {
     // Back to rest at once: a panel left open is closed on the return.
-    engine::cancelTweens(viewPtr());
-    view().setX(0);
-    if (sliding_) {
-        // The slide was cut short with the screen, so its end never comes.
-        sliding_ = false;
-        svc_.panelSlide.cutShort();
-    }
-    if (leftWithPanel_) {
-        // The tab bar's half of the slide may still be running, or have
-        // ended after the next screen put the bar back.
-        svc_.tabBar.endSlide();
-    }
+    svc_.panelSlide.putBack(viewPtr(), sliding_, leftWithPanel_);
+    sliding_ = false;
     leftWithPanel_ = false;
 }
 

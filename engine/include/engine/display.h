@@ -238,12 +238,30 @@ struct ImageSheet {
     int numFrames = 0;
 };
 
+// A picture decoded away from the UI thread (decodeImage), held at the pixel
+// size it is drawn with. Cheap to copy; empty when the file was no image.
+namespace detail { struct DecodedPixels; }
+class DecodedImage {
+public:
+    bool valid() const { return pixels_ != nullptr; }
+    // The file's natural size in content units (one pixel a unit).
+    double width() const;
+    double height() const;
+    const std::shared_ptr<const detail::DecodedPixels>& pixels() const { return pixels_; }
+    explicit DecodedImage(std::shared_ptr<const detail::DecodedPixels> p = nullptr) : pixels_(std::move(p)) {}
+
+private:
+    std::shared_ptr<const detail::DecodedPixels> pixels_;
+};
+
 class Image : public DisplayObject {
 public:
     // Picks the "@2x"/"@3x" variant for the device's content scale when one
     // exists. An unreadable file gives an empty image of the requested size.
     static std::shared_ptr<Image> make(Group* parent, const ImageOptions& o);
     static std::shared_ptr<Image> make(const GroupPtr& p, const ImageOptions& o) { return make(p.get(), o); }
+    // A decoded picture; o.file is only its name in the display tree.
+    static std::shared_ptr<Image> make(Group* parent, const DecodedImage& picture, const ImageOptions& o);
     static std::shared_ptr<Image> fromSheet(Group* parent, const ImageSheet& sheet, int frame, double width = 0,
                                             double height = 0);
     bool loaded() const;
@@ -255,6 +273,27 @@ public:
 
 // Natural size of an image file in content units, if it can be read.
 std::optional<Size> imageSize(const std::string& file);
+
+struct DecodeOptions {
+    // The box the picture must still cover once reduced (content units);
+    // 0 x 0 keeps its full size. A picture is never enlarged.
+    double coverWidth = 0, coverHeight = 0;
+    // Fill: the picture is scaled to cover the box, centred on it and cut to
+    // it; the result is the box's size (and the DecodedImage's size).
+    bool fill = false;
+    // With fill: an image mask (white shows, black hides) centred on the
+    // box, drawn at the box's size times (maskScaleX, maskScaleY), composed into the result
+    // on the worker, so that drawing the picture costs no masking per frame.
+    std::string mask{};
+    double maskScaleX = 1, maskScaleY = 1;
+};
+// Reads and decodes `file` on a worker thread, reduced to the pixels that
+// cover the box at the device's scale, and hands it to `done` on the UI
+// thread (an empty picture when the file cannot be read as an image). Nothing
+// is cached: a file rewritten under the same name decodes anew.
+void decodeImage(const std::string& file, const DecodeOptions& options, std::function<void(const DecodedImage&)> done);
+// Decodes begun and not yet handed over.
+int imagesDecoding();
 
 struct TextOptions {
     std::string text{};

@@ -77,11 +77,16 @@ bool activityIndicatorBlocks();
 struct WebViewOptions {
     double x = 0, y = 0, width = 320, height = 480;  // centre and size
     bool transparent = false;
+    // For pages the app writes from text it was sent: no script of the page
+    // runs, and a local page reads no other local file and fetches nothing
+    // from the network (following a link stays possible).
+    bool untrustedPage = false;
 };
 
 struct WebRequestEvent {
     std::string url{};
     std::string type{};  // "link", "form", "history", "reload", "other"
+    bool mainFrame = true;  // false: a frame inside the page asks
 };
 
 // A web view. It reports every address it is about to load, and follows only
@@ -92,7 +97,17 @@ public:
     static std::shared_ptr<WebView> make(Group* parent, const WebViewOptions& o);
     void request(const std::string& url);
     void requestFile(const std::string& path);
+    // Reports every address before it loads (after the report, the view may
+    // already be gone: the app may have left the screen).
     void onRequest(std::function<void(const WebRequestEvent&)> fn);
+    // Asked after the report, for an allowed address: false keeps the view
+    // where it is (the app has taken the address over). Without one, every
+    // allowed address is followed.
+    void setFollowPolicy(std::function<bool(const WebRequestEvent&)> follow);
+    // Clicks the first link whose visible text contains `text`, inside the
+    // page, as a tap would: the request goes through onRequest and the policy.
+    // `done` gets whether such a link was found (false also when no page is in).
+    void clickLink(const std::string& text, std::function<void(bool found)> done);
     void onLoaded(std::function<void(const std::string& url)> fn);
     void onError(std::function<void(const std::string& url, const std::string& message)> fn);
     std::string url() const;

@@ -200,10 +200,10 @@ std::string summary(const std::vector<std::string>& texts, size_t limit = 600) {
 }
 
 // Whether anything is still moving or loading: requests, tweens, screen
-// changes, glides, web pages, or the activity indicator, which takes every touch.
+// changes, glides, web pages, pictures being decoded, or the activity indicator, which takes every touch.
 bool busyNow(const Runtime& r) {
     return http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() || r.scrolling() ||
-           webLoading() || activityIndicatorShown();
+           webLoading() || imagesDecoding() > 0 || activityIndicatorShown();
 }
 
 ScreenTarget targetOf(const ObjectPtr& o) {
@@ -251,6 +251,7 @@ public:
         if (cmd == "settle") return settle();
         if (cmd == "tap") {
             if (w.size() >= 3 && !isQuoted(w[1]) && w[1] == "image") return tapImage(arg(2));
+            if (w.size() >= 3 && !isQuoted(w[1]) && w[1] == "link") return tapLink(arg(2));
             if (w.size() >= 3 && !isQuoted(w[1])) {
                 double x, y;
                 if (!num(1, x) || !num(2, y)) return "tap needs a text or two numbers";
@@ -411,7 +412,7 @@ private:
         while (waited < 60000 && real.elapsed() < 60000) {
             quiet = busyNow(rt_) ? 0 : quiet + 1;
             if (quiet >= 3) return {};
-            if (http().inFlight() > 0 || webLoading()) rt_.processEvents(5);
+            if (http().inFlight() > 0 || webLoading() || imagesDecoding() > 0) rt_.processEvents(5);
             rt_.step(1000.0 / 30);
             waited += 1000.0 / 30;
         }
@@ -420,7 +421,8 @@ private:
                std::to_string(http().inFlight()) + (activityIndicatorShown() ? ", the activity indicator up" : "") +
                (scenes().transitioning() ? ", a screen change running" : "") +
                (!clock().tweens.empty() ? ", " + std::to_string(clock().tweens.size()) + " tweens running" : "") +
-               (rt_.scrolling() ? ", a scroll gliding" : "") + (webLoading() ? ", a page loading" : "") + ")";
+               (rt_.scrolling() ? ", a scroll gliding" : "") + (webLoading() ? ", a page loading" : "") +
+               (imagesDecoding() > 0 ? ", a picture decoding" : "") + ")";
     }
 
     std::string tapAt(double x, double y) {
@@ -534,6 +536,73 @@ private:
         return "\"" + text + "\" did not come into view";
     }
 
+    // ---- links and text inside web pages --------------------------------
+    // A page still loading is waited for, within this time.
+    static constexpr int kWebWaitMs = 20000;
+
+    static std::vector<std::shared_ptr<WebView>> shownWebViews() {
+        std::vector<std::shared_ptr<WebView>> out;
+        for (auto& w : rt().webViews)
+            if (auto v = w.lock())
+                if (!v->removed() && v->impl().effectivelyVisible()) out.push_back(v);
+        return out;
+    }
+
+    // Steps the app until `ready` holds or the wait is over; answers `ready`.
+    bool waitFor(const std::function<bool()>& ready) {
+        QElapsedTimer real;
+        real.start();
+        while (!ready()) {
+            if (real.elapsed() > kWebWaitMs) return false;
+            rt_.processEvents(5);
+            rt_.step(1000.0 / 30);
+        }
+        return true;
+    }
+
+    static bool pagesIn() {
+        const auto views = shownWebViews();
+        if (views.empty()) return false;
+        for (auto& v : views)
+            if (v->loading()) return false;
+        return true;
+    }
+
+    // Clicks the link inside the page, so the request meets the same check
+    // as a user's tap on it.
+    std::string tapLink(const std::string& text) {
+        if (!waitFor(pagesIn)) return shownWebViews().empty() ? "no web view on screen" : "the page did not finish loading";
+        for (auto& view : shownWebViews()) {
+            auto answer = std::make_shared<std::optional<bool>>();
+            {
+                FrameWork work(detail::rt().frameMeter);
+                view->clickLink(text, [answer](bool found) { *answer = found; });
+            }
+            if (!waitFor([answer] { return answer->has_value(); })) return "the page did not answer the click";
+            if (**answer) {
+                rt_.step(1000.0 / 30);
+                return {};
+            }
+        }
+        return "no link showing \"" + text + "\" in the page";
+    }
+
+    std::string expectWebText(const std::string& text) {
+        auto holds = [&text] {
+            if (!pagesIn()) return false;
+            for (auto& v : shownWebViews())
+                if (v->pageText().find(text) != std::string::npos) return true;
+            return false;
+        };
+        if (waitFor(holds)) return {};
+        if (shownWebViews().empty()) return "expected a page with \"" + text + "\"; no web view on screen";
+        std::string shown = shownWebViews().front()->pageText();
+        std::size_t cut = std::min<std::size_t>(shown.size(), 300);
+        while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown.resize(cut);
+        return "expected a page with \"" + text + "\"; the page shows: " + shown;
+    }
+
     std::shared_ptr<TextField> field(const std::string& placeholder) {
         for (auto& f : rt_.fields())
             if (f->placeholder() == placeholder) return f;
@@ -626,6 +695,7 @@ private:
             if (anyTextContains(arg(2))) return {};
             return "expected a text containing \"" + arg(2) + "\"; visible: " + summary(visibleTexts());
         }
+        if (what == "web-text") return expectWebText(arg(2));
         if (what == "no-text") {
             if (!anyTextContains(arg(2))) return {};
             return "expected no text containing \"" + arg(2) + "\"";

@@ -50,4 +50,8 @@ std::pair<std::string, double> resolveImage(const std::string& file, double scal
 // a null image otherwise.
 QImage capturedImage(const std::string& path);
 
+// A mask image as coverage: white shows, black hides, a transparent pixel
+// hides. Safe on any thread.
+QImage maskCoverage(const QImage& mask);
+
 }  // namespace engine::detail

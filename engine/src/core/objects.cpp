@@ -199,13 +199,27 @@ void attach(Group* parent, const ObjectPtr& obj) {
     p.insert(obj);
 }
 
+QImage maskCoverage(const QImage& mask) {
+    const QImage m = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage c(m.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < m.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(m.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(c.scanLine(y));
+        for (int x = 0; x < m.width(); ++x) {
+            const int a = qGray(in[x]) * qAlpha(in[x]) / 255;
+            out[x] = qRgba(a, a, a, a);
+        }
+    }
+    return c;
+}
+
 // Clips the drawing of an object to the white parts of a mask image. The
 // masked drawing is kept and drawn again as long as the source's pixels and
 // its place on the device stay the same; when they change, it is composed
 // anew with CompositionMode_DestinationIn (no loop over pixels per paint).
 class MaskEffect : public QGraphicsEffect {
 public:
-    MaskEffect(const QImage& mask, double sx, double sy) : coverage_(coverage(mask)), sx_(sx), sy_(sy) {}
+    MaskEffect(const QImage& mask, double sx, double sy) : coverage_(maskCoverage(mask)), sx_(sx), sy_(sy) {}
     ObjectImpl* impl = nullptr;
     long rebuilds = 0;  // how often the masked drawing was composed
 
@@ -244,21 +258,6 @@ private:
             return offset == o.offset && transform == o.transform && origin == o.origin;
         }
     };
-
-    // The mask as coverage: white shows, black hides, a transparent pixel hides.
-    static QImage coverage(const QImage& mask) {
-        const QImage m = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QImage c(m.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < m.height(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(m.constScanLine(y));
-            auto* out = reinterpret_cast<QRgb*>(c.scanLine(y));
-            for (int x = 0; x < m.width(); ++x) {
-                const int a = qGray(in[x]) * qAlpha(in[x]) / 255;
-                out[x] = qRgba(a, a, a, a);
-            }
-        }
-        return c;
-    }
 
     void compose(const QImage& src, QPoint offset, const QTransform& objToDevice, QPointF origin) {
         ++rebuilds;

@@ -401,10 +401,11 @@ void Runtime::step(double ms) {
     processEvents();
     while (left > 1e-6) {
         const double dt = std::min(frame, left);
-        // Let network answers that are already under way arrive.
+        // Let network answers and pictures being decoded that are already under way arrive.
         QElapsedTimer waited;
         waited.start();
-        while ((http().inFlight() > 0 || webLoading()) && waited.elapsed() < 25) processEvents(5);
+        while ((http().inFlight() > 0 || webLoading() || imagesDecoding() > 0) && waited.elapsed() < 25)
+            processEvents(5);
         {
             FrameWork work(s->frameMeter);
             clock().frame(dt);

@@ -1,6 +1,7 @@
 // What the display draws: shapes, images and image sheets, texts and their
 // measurement, and captures of objects into files.
 #include "core/object_impl.h"
+#include "widgets/decoded_image.h"
 #include "core/internal.h"
 
 #include <engine/clock.h>
@@ -227,6 +228,16 @@ struct ImageImpl : ObjectImpl {
     }
 };
 ImageImpl& imageOf(const DisplayObject& o) { return static_cast<ImageImpl&>(o.impl()); }
+// The image object of `impl` in `parent`, at (x, y), w x h units.
+std::shared_ptr<Image> placedImage(Group* parent, std::unique_ptr<ImageImpl> impl, double x, double y, double w,
+                                   double h) {
+    auto* raw = impl.get();
+    auto obj = detail::makeObject<Image>(parent, std::move(impl));
+    raw->x = x;
+    raw->y = y;
+    raw->setBox(w, h);
+    return obj;
+}
 }  // namespace
 
 std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
@@ -242,12 +253,17 @@ std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
         w = pixels ? pixels->width() / factor : 0;
         h = pixels ? pixels->height() / factor : 0;
     }
-    auto* raw = impl.get();
-    auto obj = detail::makeObject<Image>(parent, std::move(impl));
-    raw->x = o.x;
-    raw->y = o.y;
-    raw->setBox(w, h);
-    return obj;
+    return placedImage(parent, std::move(impl), o.x, o.y, w, h);
+}
+
+std::shared_ptr<Image> Image::make(Group* parent, const DecodedImage& picture, const ImageOptions& o) {
+    auto impl = std::make_unique<ImageImpl>();
+    impl->file = o.file;
+    if (picture.valid()) impl->pixmap = QPixmap::fromImage(picture.pixels()->image);
+    impl->install();
+    const bool sized = o.width > 0 && o.height > 0;
+    return placedImage(parent, std::move(impl), o.x, o.y, sized ? o.width : picture.width(),
+                       sized ? o.height : picture.height());
 }
 
 std::shared_ptr<Image> Image::fromSheet(Group* parent, const ImageSheet& sheet, int frame, double width, double height) {

@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cmath>
@@ -58,6 +62,7 @@ protected:
 struct WebImpl : ObjectImpl {
     QPointer<QWebEngineView> view{};
     std::function<void(const WebRequestEvent&)> onRequest{};
+    std::function<bool(const WebRequestEvent&)> follow{};
     std::function<void(const std::string&)> onLoaded{};
     std::function<void(const std::string&, const std::string&)> onError{};
     std::string current{}, text{};
@@ -81,12 +86,16 @@ void WebImpl::detached() {
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (!impl) return false;
-    if (impl->onRequest) {
-        auto cb = impl->onRequest;
-        cb({url.toString().toStdString(), typeName(type)});
-    }
-    if (!isMainFrame) return allowedAddress(url);
-    return allowedAddress(url);
+    const WebRequestEvent event{url.toString().toStdString(), typeName(type), isMainFrame};
+    // The report may take the app to another screen, which removes this view
+    // (and its impl) before the report returns: both callbacks are copied
+    // first, and the policy is asked only while the view is still there.
+    auto report = impl->onRequest;
+    auto follow = impl->follow;
+    if (report) report(event);
+    if (!impl) return false;
+    if (!allowedAddress(url)) return false;
+    return !follow || follow(event);
 }
 
 void syncWebViews() {
@@ -122,6 +131,13 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
     auto* page = new GuardedPage(wi, v);
     v->setPage(page);
     if (o.transparent) page->setBackgroundColor(Qt::transparent);
+    if (o.untrustedPage) {
+        auto* settings = page->settings();
+        settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
     QObject::connect(page, &QWebEnginePage::loadStarted, v, [wi] { wi->isLoading = true; });
     QObject::connect(page, &QWebEnginePage::loadFinished, v, [wi, page](bool ok) {
         wi->current = page->url().toString().toStdString();
@@ -169,6 +185,31 @@ void WebView::requestFile(const std::string& path) {
     wi.view->load(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 void WebView::onRequest(std::function<void(const WebRequestEvent&)> fn) { static_cast<WebImpl&>(*impl_).onRequest = std::move(fn); }
+void WebView::setFollowPolicy(std::function<bool(const WebRequestEvent&)> follow) {
+    static_cast<WebImpl&>(*impl_).follow = std::move(follow);
+}
+void WebView::clickLink(const std::string& text, std::function<void(bool)> done) {
+    auto& wi = static_cast<WebImpl&>(*impl_);
+    if (!wi.view || wi.isLoading) {
+        if (done) done(false);
+        return;
+    }
+    // The script runs in the engine's own world, apart from the page's (and
+    // so also where the page's scripts are off); it sees the same document.
+    const QString needle = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{QString::fromStdString(text)})
+                                                 .toJson(QJsonDocument::Compact));
+    const QString js = "(function(){var t=" + needle + "[0];var a=document.querySelectorAll('a[href]');"
+                       "for(var i=0;i<a.length;i++){if((a[i].innerText||a[i].textContent||'').indexOf(t)>=0)"
+                       "{a[i].click();return true;}}return false;})()";
+    QPointer<QObject> guard(wi.view->page());
+    WebImpl* target = &wi;
+    wi.view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
+                                   [guard, target, done = std::move(done)](const QVariant& found) {
+        auto* live = guard ? dynamic_cast<GuardedPage*>(guard.data()) : nullptr;
+        if (!done) return;
+        done(live && live->impl == target && found.toBool());
+    });
+}
 void WebView::onLoaded(std::function<void(const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onLoaded = std::move(fn); }
 void WebView::onError(std::function<void(const std::string&, const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onError = std::move(fn); }
 std::string WebView::url() const { return static_cast<WebImpl&>(*impl_).current; }

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The article list scrolled through 200 rows while its pictures download and
+decode: frame figures (main-thread time per frame, from the flow runner's
+`frames`) and the client's resident memory before and after, beside a
+baseline of the same scroll whose pictures all fail (the same rows, no
+picture downloaded or decoded), run by run, alternately.
+
+    bench/articles/run.py [BUILD_DIR] [--runs N] [--rows N]
+
+Starts two demo services at the large scale (240 articles; about 15 s each
+on a fresh data folder, side by side), the second one answering every
+picture with 404, and drives build-test/legal-client step by step
+(`--flow -`) against each. Prints per run and then min/median/max of each
+figure, with the ratio of the medians to the baseline.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def start_service(build, faults, log):
+    data = tempfile.mkdtemp(prefix="articles-bench-")
+    os.rmdir(data)  # --ephemeral wants a missing or empty folder
+    args = [os.path.join(build, "legal-demo-service"), "--port", "0", "--scale", "large", "--data", data,
+            "--ephemeral", "--request-log", log]
+    if faults:
+        args += ["--faults", faults]
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline().strip()
+    m = re.match(r"listening on (http://\S+)", line)
+    if not m:
+        sys.exit("the demo service did not start: " + line)
+    return proc, m.group(1)
+
+
+def wait_ready(origin):
+    # The data set is generated on the first request's way; a page of posts
+    # answers once it is ready.
+    import urllib.request
+    for _ in range(600):
+        try:
+            urllib.request.urlopen(origin + "/rest/blog/valid_categs", timeout=60).read()
+            return
+        except Exception:
+            time.sleep(0.1)
+    sys.exit("the demo service never answered")
+
+
+class Client:
+    def __init__(self, build, origin):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        self.proc = subprocess.Popen([os.path.join(build, "legal-client"), "--flow", "-", "--origin", origin],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     text=True, env=env)
+
+    def cmd(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().strip()
+        if answer.startswith("fail"):
+            sys.exit(f"{line}: {answer}")
+        return answer
+
+    def rss_mb(self):
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for l in f:
+                if l.startswith("VmRSS:"):
+                    return int(l.split()[1]) / 1024
+        return 0
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=30)
+
+
+def pages_asked(log, since):
+    with open(log) as f:
+        lines = f.readlines()[since:]
+    return sum('"/rest/blog/posts"' in l for l in lines)
+
+
+def log_lines(log):
+    try:
+        with open(log) as f:
+            return len(f.readlines())
+    except FileNotFoundError:
+        return 0
+
+
+def one_run(build, origin, log, rows):
+    c = Client(build, origin)
+    for line in ["launch", "wait 3100", "settle"] + ["drag 300 240 10 240", "settle"] * 4 + [
+            'tap "观点"', "settle", "wait 1100", "settle", 'expect scene listRecommend']:
+        c.cmd(line)
+    since = log_lines(log)
+    before = c.rss_mb()
+    c.cmd("frames reset")
+    pages = rows // 10
+    drags = 0
+    # Scrolls on while pages and pictures come in; a drag past the end asks
+    # for the next page.
+    while drags < 400:
+        c.cmd("drag 160 460 160 140")
+        c.cmd("wait 300")
+        drags += 1
+        if pages_asked(log, since) >= pages:
+            break
+    for _ in range(6):  # to the end of the last page, its pictures on screen
+        c.cmd("drag 160 460 160 140")
+        c.cmd("wait 300")
+    c.cmd("settle")
+    figures = c.cmd("frames")
+    after = c.rss_mb()
+    c.close()
+    m = re.match(r"frames (\d+), over 16 ms (\d+), over 33 ms (\d+), p50 ([\d.]+) ms, p90 ([\d.]+) ms, "
+                 r"p99 ([\d.]+) ms, worst ([\d.]+) ms", figures)
+    if not m:
+        sys.exit("unexpected frames answer: " + figures)
+    return {"frames": int(m.group(1)), "over16": int(m.group(2)), "p50": float(m.group(4)),
+            "p99": float(m.group(6)), "worst": float(m.group(7)), "growth MB": after - before,
+            "pages": pages_asked(log, since), "drags": drags}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "..", "build-test"))
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--rows", type=int, default=200)
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    work = tempfile.mkdtemp(prefix="articles-bench-logs-")
+    logs = {k: os.path.join(work, k + ".jsonl") for k in ("pictures", "baseline")}
+    services = {"pictures": start_service(build, "", logs["pictures"]),
+                "baseline": start_service(build, "/blog/wp-content/*:status=404", logs["baseline"])}
+    try:
+        for _, origin in services.values():
+            wait_ready(origin)
+        results = {k: [] for k in services}
+        for run in range(a.runs):
+            for kind in ("pictures", "baseline"):
+                r = one_run(build, services[kind][1], logs[kind], a.rows)
+                results[kind].append(r)
+                print(f"run {run + 1} {kind:8}: " + ", ".join(f"{k} {v:.2f}" if isinstance(v, float) else f"{k} {v}"
+                                                              for k, v in r.items()), flush=True)
+        print()
+        for key in ("p50", "p99", "worst", "over16", "growth MB"):
+            line = []
+            for kind in ("pictures", "baseline"):
+                v = [r[key] for r in results[kind]]
+                line.append(f"{kind} {min(v):.2f}/{statistics.median(v):.2f}/{max(v):.2f}")
+            base = statistics.median(r[key] for r in results["baseline"])
+            mine = statistics.median(r[key] for r in results["pictures"])
+            ratio = f"{mine / base:.2f}" if base else "n/a"
+            print(f"{key:10} min/median/max: {line[0]}; {line[1]}; ratio of medians {ratio}")
+    finally:
+        for proc, _ in services.values():
+            proc.terminate()
+            proc.wait(timeout=30)
+
+
+if __name__ == "__main__":
+    main()
