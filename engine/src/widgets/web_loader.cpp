@@ -132,6 +132,13 @@ void WebView::requestFile(const std::string& path) {
 void WebView::onRequest(std::function<void(const WebRequestEvent&)> fn) {
     if (auto* m = loaded()) (this->*m->onRequest)(std::move(fn));
 }
+void WebView::setFollowPolicy(std::function<bool(const WebRequestEvent&)> follow) {
+    if (auto* m = loaded()) (this->*m->setFollowPolicy)(std::move(follow));
+}
+void WebView::clickLink(const std::string& text, std::function<void(bool)> done) {
+    if (auto* m = loaded()) return (this->*m->clickLink)(text, std::move(done));
+    if (done) done(false);
+}
 void WebView::onLoaded(std::function<void(const std::string&)> fn) {
     if (auto* m = loaded()) (this->*m->onLoaded)(std::move(fn));
 }

@@ -19,6 +19,8 @@ extern "C" __attribute__((visibility("default"))) const engine::detail::WebModul
         .request = &WebView::request,
         .requestFile = &WebView::requestFile,
         .onRequest = &WebView::onRequest,
+        .setFollowPolicy = &WebView::setFollowPolicy,
+        .clickLink = &WebView::clickLink,
         .onLoaded = &WebView::onLoaded,
         .onError = &WebView::onError,
         .url = &WebView::url,

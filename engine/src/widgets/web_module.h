@@ -23,6 +23,8 @@ struct WebModule {
     decltype(&WebView::request) request{};
     decltype(&WebView::requestFile) requestFile{};
     decltype(&WebView::onRequest) onRequest{};
+    decltype(&WebView::setFollowPolicy) setFollowPolicy{};
+    decltype(&WebView::clickLink) clickLink{};
     decltype(&WebView::onLoaded) onLoaded{};
     decltype(&WebView::onError) onError{};
     decltype(&WebView::url) url{};
