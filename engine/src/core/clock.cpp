@@ -2,6 +2,8 @@
 // calls frame() from a real-time timer (product) or from step() (tests and
 // flows); when nothing is scheduled no timer runs at all.
 #include "core/clock_impl.h"
+#include "core/kept_drawing.h"
+#include "core/object_impl.h"
 
 #include <engine/clock.h>
 
@@ -43,6 +45,7 @@ void Clock::frame(double dt) {
     for (auto& tw : running) advance(*tw);
     tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](auto& t) { return t->done || t->cancelled; }),
                  tweens.end());
+    keepMovingDrawings();
     auto callbacks = frameCallbacks;
     for (auto& f : callbacks) f();
     if (onAfterFrame) onAfterFrame();
@@ -89,6 +92,30 @@ void Clock::advance(TweenState& tw) {
         tw.done = true;
         if (o.onComplete) o.onComplete();
     }
+}
+
+// A group that only slides (a screen, a panel) keeps its drawing as pixels
+// while it moves, as the phones do: each frame draws those pixels at the new
+// place instead of everything the group holds. It draws anew when something
+// inside changes, and as itself again once it comes to rest.
+void Clock::keepMovingDrawings() {
+    std::vector<std::weak_ptr<DisplayObject>> moving;
+    for (auto& t : tweens) {
+        const auto& o = t->options;
+        if (t->done || t->cancelled || !t->begun || !(o.x || o.y) || o.alpha || o.xScale || o.yScale || o.rotation)
+            continue;
+        auto obj = t->object.lock();
+        if (!obj || obj->removed() || !obj->impl().isGroup) continue;
+        keepDrawingWhileMoving(obj->impl().item, true);
+        moving.push_back(obj);
+    }
+    for (auto& w : keptMoving) {
+        auto obj = w.lock();
+        if (!obj) continue;
+        const bool still = std::any_of(moving.begin(), moving.end(), [&](auto& m) { return m.lock() == obj; });
+        if (!still) keepDrawingWhileMoving(obj->impl().item, false);
+    }
+    keptMoving = std::move(moving);
 }
 
 bool Clock::busy() const {
