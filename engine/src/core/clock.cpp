@@ -45,7 +45,6 @@ void Clock::frame(double dt) {
     for (auto& tw : running) advance(*tw);
     tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](auto& t) { return t->done || t->cancelled; }),
                  tweens.end());
-    keepMovingDrawings();
     auto callbacks = frameCallbacks;
     for (auto& f : callbacks) f();
     if (onAfterFrame) onAfterFrame();
@@ -82,7 +81,17 @@ void Clock::advance(TweenState& tw) {
     double t = o.time <= 0 ? 1 : std::clamp((appTime - tw.start - o.delay) / o.time, 0.0, 1.0);
     double k = ease(o.easing, t);
     auto lerp = [k](double a, double b) { return a + (b - a) * k; };
-    if (o.x || o.y) obj->setPosition(o.x ? lerp(tw.fromX, *o.x) : obj->x(), o.y ? lerp(tw.fromY, *o.y) : obj->y());
+    if (o.x || o.y) {
+        double x = o.x ? lerp(tw.fromX, *o.x) : obj->x(), y = o.y ? lerp(tw.fromY, *o.y) : obj->y();
+        // A group on its way (a screen, a panel) moves by whole pixels, so
+        // that the drawings kept inside it hold; it ends exactly where it
+        // was sent.
+        if (obj->impl().isGroup && t < 1) {
+            if (o.x) x = tw.fromX + toWholePixels(x - tw.fromX);
+            if (o.y) y = tw.fromY + toWholePixels(y - tw.fromY);
+        }
+        obj->setPosition(x, y);
+    }
     if (o.alpha) obj->setAlpha(lerp(tw.fromAlpha, *o.alpha));
     if (o.xScale || o.yScale)
         obj->setScale(o.xScale ? lerp(tw.fromSx, *o.xScale) : obj->xScale(),
@@ -92,30 +101,6 @@ void Clock::advance(TweenState& tw) {
         tw.done = true;
         if (o.onComplete) o.onComplete();
     }
-}
-
-// A group that only slides (a screen, a panel) keeps its drawing as pixels
-// while it moves, as the phones do: each frame draws those pixels at the new
-// place instead of everything the group holds. It draws anew when something
-// inside changes, and as itself again once it comes to rest.
-void Clock::keepMovingDrawings() {
-    std::vector<std::weak_ptr<DisplayObject>> moving;
-    for (auto& t : tweens) {
-        const auto& o = t->options;
-        if (t->done || t->cancelled || !t->begun || !(o.x || o.y) || o.alpha || o.xScale || o.yScale || o.rotation)
-            continue;
-        auto obj = t->object.lock();
-        if (!obj || obj->removed() || !obj->impl().isGroup) continue;
-        keepDrawingWhileMoving(obj->impl().item, true);
-        moving.push_back(obj);
-    }
-    for (auto& w : keptMoving) {
-        auto obj = w.lock();
-        if (!obj) continue;
-        const bool still = std::any_of(moving.begin(), moving.end(), [&](auto& m) { return m.lock() == obj; });
-        if (!still) keepDrawingWhileMoving(obj->impl().item, false);
-    }
-    keptMoving = std::move(moving);
 }
 
 bool Clock::busy() const {

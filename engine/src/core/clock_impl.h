@@ -35,11 +35,9 @@ struct Clock {
     std::vector<std::function<void()>> frameCallbacks;
     std::function<void()> onAfterFrame{};  // runtime: sync native widgets, redraw
     std::function<void()> wakeHook{};      // runtime: start the real-time frame timer
-    std::vector<std::weak_ptr<DisplayObject>> keptMoving{};  // groups drawn from kept pixels while they slide
 
     void frame(double dt);
     void advance(TweenState& tw);
-    void keepMovingDrawings();
     bool busy() const;
     double nextDue() const;  // -1: no timer
     void wake() { if (wakeHook) wakeHook(); }

@@ -1,4 +1,5 @@
 #include "core/kept_drawing.h"
+#include "core/runtime_impl.h"
 
 #include <QGraphicsItem>
 #include <QPainter>
@@ -7,13 +8,8 @@
 namespace engine::detail {
 
 namespace {
-// The moving screen's own kind, told apart from masks when it is taken off.
-class MovingScreen : public KeptDrawing {
-public:
-    MovingScreen() : KeptDrawing(true) {}
-};
-
-bool whole(double v) { return std::abs(v - std::round(v)) < 1e-4; }
+// Whole pixels, give or take a hundredth (what sums of transforms leave).
+bool whole(double v) { return std::abs(v - std::round(v)) < 0.01; }
 }  // namespace
 
 bool KeptDrawing::keptPlace(const QTransform& t, QPoint* at) const {
@@ -23,7 +19,7 @@ bool KeptDrawing::keptPlace(const QTransform& t, QPoint* at) const {
         t.m13() != k.m13() || t.m23() != k.m23() || t.m33() != k.m33())
         return false;
     const double dx = t.dx() - k.dx(), dy = t.dy() - k.dy();
-    if (!anyMove_ && (!whole(dx) || !whole(dy))) return false;
+    if (!whole(dx) || !whole(dy)) return false;
     *at = keptAt_ + QPoint(int(std::lround(dx)), int(std::lround(dy)));
     return true;
 }
@@ -32,6 +28,8 @@ void KeptDrawing::draw(QPainter* painter) {
     // While an effect draws, the painter maps the object's own coordinates
     // to the device.
     const QTransform toDevice = painter->worldTransform();
+    // Out of sight (scrolled away): nothing to draw, and what is kept stays.
+    if (outOfSight(*painter, sourceBoundingRect(Qt::DeviceCoordinates))) return;
     QPoint at;
     if (stale_ || kept_.isNull() || anchorPoint() != keptAnchor_ || !keptPlace(toDevice, &at)) {
         const QPixmap src = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::PadToEffectiveBoundingRect);
@@ -53,15 +51,22 @@ void KeptDrawing::draw(QPainter* painter) {
     painter->restore();
 }
 
+bool outOfSight(const QPainter& p, const QRectF& onDevice) {
+    const QPaintDevice* device = p.device();
+    if (!device) return false;
+    QRectF seen(0, 0, device->width(), device->height());
+    if (p.hasClipping()) seen &= p.worldTransform().mapRect(p.clipBoundingRect());
+    return !onDevice.intersects(seen);
+}
+
+double toWholePixels(double units) {
+    const double k = runtimeExists() && rt().viewScale > 0 ? rt().viewScale : 1;
+    return std::round(units * k) / k;
+}
+
 void keptDrawingsChanged(QGraphicsItem* item, bool itself) {
     for (QGraphicsItem* i = itself ? item : item->parentItem(); i; i = i->parentItem())
         if (auto* kept = dynamic_cast<KeptDrawing*>(i->graphicsEffect())) kept->stale();
-}
-
-void keepDrawingWhileMoving(QGraphicsItem* item, bool on) {
-    QGraphicsEffect* effect = item->graphicsEffect();
-    if (on && !effect) item->setGraphicsEffect(new MovingScreen());
-    else if (!on && dynamic_cast<MovingScreen*>(effect)) item->setGraphicsEffect(nullptr);
 }
 
 }  // namespace engine::detail

@@ -1,21 +1,19 @@
 // Kept drawings: an object's drawing (with everything inside it) kept as
 // device pixels and drawn again as it stands while nothing inside it changes
 // and it only moves by whole device pixels. Masks keep their masked result
-// this way; a screen keeps its drawing while it slides.
+// this way.
 #pragma once
 #include <QGraphicsEffect>
 #include <QImage>
 #include <QTransform>
 
 class QGraphicsItem;
+class QPainter;
 
 namespace engine::detail {
 
 class KeptDrawing : public QGraphicsEffect {
 public:
-    // `anyMove`: a move by part of a pixel draws the kept pixels at the
-    // nearest whole pixel instead of drawing anew (a screen in motion).
-    explicit KeptDrawing(bool anyMove = false) : anyMove_(anyMove) {}
     long compositions = 0;  // how often the drawing was made anew
     // Something inside changed: the next paint draws anew.
     void stale() { stale_ = true; }
@@ -34,7 +32,6 @@ private:
     // Where the kept pixels go for a paint with `t`, when they still hold.
     bool keptPlace(const QTransform& t, QPoint* at) const;
 
-    bool anyMove_;
     bool stale_ = true;
     QImage kept_{};
     QPoint keptAt_{};
@@ -42,12 +39,16 @@ private:
     QPointF keptAnchor_{};
 };
 
+// Whether a rectangle on the painter's device lies wholly outside what the
+// painter can touch (its device, inside its clip).
+bool outOfSight(const QPainter& p, const QRectF& onDevice);
+
+// A length in units put on whole device pixels: what moves so (scrolled
+// content, a sliding screen) keeps the drawings inside it from frame to frame.
+double toWholePixels(double units);
+
 // A change at `item` (its own drawing when `itself`, else its place, its
 // visibility or what it holds) makes every kept drawing around it stale.
 void keptDrawingsChanged(QGraphicsItem* item, bool itself);
-
-// Keeps the drawing of a group (a screen) while it moves, or stops keeping
-// it. A group with an effect of its own (a mask) is left as it is.
-void keepDrawingWhileMoving(QGraphicsItem* item, bool on);
 
 }  // namespace engine::detail

@@ -28,7 +28,9 @@ public:
         QGraphicsItem::update();
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
-        if (painter) painter(p);
+        // Off-screen content, or content outside a kept drawing's area,
+        // costs no drawing.
+        if (painter && !outOfSight(*p, p->worldTransform().mapRect(paintBox))) painter(p);
     }
     // (Shown or hidden by the engine: setVisible tells; a parent's hiding
     // reaches every child here and says nothing about what they draw.)

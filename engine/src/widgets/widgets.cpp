@@ -219,10 +219,7 @@ namespace {
 // Content scrolls in whole device pixels, as on the phones: between two
 // frames what it holds moves by whole pixels, so drawings kept as pixels
 // (masked charts) are drawn again as they stand instead of anew.
-double toWholePixels(double units) {
-    const double k = detail::rt().viewScale > 0 ? detail::rt().viewScale : 1;
-    return std::round(units * k) / k;
-}
+using detail::toWholePixels;
 
 struct Scroller {
     bool gliding = false;  // momentum, spring-back or an animated scroll runs
