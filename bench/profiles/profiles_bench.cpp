@@ -87,17 +87,31 @@ std::string readFile(const std::string& name) {
     return s.str();
 }
 
-void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
-    runtime().reset();
-    auto t = std::make_unique<HeldTransport>();
-    HeldTransport* http = t.get();
-    engine::setHttpTransport(std::move(t));
-    App app(App::Options{.origin = "http://127.0.0.1:8600"});
-    registerScenes(app.services());
+// The client on a fresh runtime, at home, its requests held for the bench.
+struct HeldApp {
+    HeldApp() {
+        runtime().reset();
+        auto t = std::make_unique<HeldTransport>();
+        http = t.get();
+        engine::setHttpTransport(std::move(t));
+        app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
+        registerScenes(app->services());
+        app->navigator().forwardTo("home");
+        runtime().step(1000);
+    }
+    ~HeldApp() { runtime().reset(); }
+    HeldTransport* http = nullptr;
+    std::unique_ptr<App> app;
     const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
+};
+
+void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
+    HeldApp held;
+    HeldTransport* http = held.http;
+    App& app = *held.app;
+    const std::string& info = held.info;
+    const std::string& rel = held.rel;
     int id = 0;
-    app.navigator().forwardTo("home");
-    runtime().step(1000);
     for (auto _ : state) {
         state.PauseTiming();
         // A fresh show of the profile for another lawyer: reset, two requests out.
@@ -112,7 +126,6 @@ void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
         runtime().step(40);
         state.ResumeTiming();
     }
-    runtime().reset();
 }
 BENCHMARK(BM_LawyerProfileToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
@@ -138,20 +151,12 @@ double frameAfter(const std::function<void()>& change) {
 }
 
 void BM_BusiestLawyerProfileScrolled(benchmark::State& state) {
-    runtime().reset();
-    auto t = std::make_unique<HeldTransport>();
-    HeldTransport* http = t.get();
-    engine::setHttpTransport(std::move(t));
-    App app(App::Options{.origin = "http://127.0.0.1:8600"});
-    registerScenes(app.services());
-    app.navigator().forwardTo("home");
-    runtime().step(1000);
-    app.navigator().forwardTo("lawyer", engine::Table::make({{"id", 2168}}), {.effect = "", .time = 0});
+    HeldApp held;
+    held.app->navigator().forwardTo("lawyer", engine::Table::make({{"id", 2168}}), {.effect = "", .time = 0});
     // Both requests answered as soon as they are out.
-    const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
     for (int answered = 0, i = 0; answered < 2 && i < 200; ++i) {
         runtime().step(20);
-        answered += http->answer("/lawyer/info/", info) + http->answer("/lawyer/rel/", rel);
+        answered += held.http->answer("/lawyer/info/", held.info) + held.http->answer("/lawyer/rel/", held.rel);
     }
     runtime().step(1500);  // the activity indicator's hold ends
     auto* profile = dynamic_cast<profiles::ProfileScene*>(engine::scenes().scene("lawyer"));
@@ -171,7 +176,6 @@ void BM_BusiestLawyerProfileScrolled(benchmark::State& state) {
         for (double y = 0; y >= bottom; y -= 12) frames.push_back(frameAfter([&] { scroll.scrollTo(0, y); }));
     }
     reportFrames(state, frames);
-    runtime().reset();
 }
 BENCHMARK(BM_BusiestLawyerProfileScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
+
 using namespace engine;
 
 TEST_F(EngineTest, TextsAreAsBigAsTheirMeasuredLayout) {
@@ -144,4 +147,28 @@ TEST_F(EngineTest, AMaskedDrawingKeptWhileOffScreenShowsWholeWhenItMovesIntoView
     EXPECT_EQ(img.pixelColor(85 * 2, 100 * 2).red(), 255);  // was off the screen
     EXPECT_EQ(img.pixelColor(110 * 2, 100 * 2).red(), 255);
     EXPECT_EQ(detail::maskRebuilds(*group), kept);
+}
+
+// Kept drawings hold only across whole-pixel moves (two pixels a unit here):
+// a sliding group and scrolled content move so on their way; each ends
+// where it was sent, and the scroll offset read back is the one asked for.
+TEST_F(EngineTest, SlidingGroupsAndScrolledContentMoveByWholePixels) {
+    auto onPixels = [](double units) { return std::abs(units * 2 - std::round(units * 2)) < 1e-9; };
+    auto panel = Group::make(nullptr);
+    tween(panel, {.x = 100.3, .time = 300, .easing = Easing::OutQuad});
+    for (int i = 0; i < 8; ++i) {
+        rt().step(1000.0 / 30);
+        EXPECT_TRUE(onPixels(panel->x())) << panel->x();
+    }
+    rt().step(300);
+    EXPECT_DOUBLE_EQ(panel->x(), 100.3);
+
+    auto sv = ScrollView::make(nullptr, {.left = 0, .top = 0, .width = 320, .height = 300});
+    Rect::make(&sv->content(), {.x = 160, .y = 500, .width = 320, .height = 1000});
+    const double top = sv->content().localToContent(0, 0).y;
+    for (double y : {-10.3, -33.77, -250.1}) {
+        sv->scrollTo(0, y);
+        EXPECT_DOUBLE_EQ(sv->contentOffset().y, y);
+        EXPECT_TRUE(onPixels(sv->content().localToContent(0, 0).y - top)) << y;
+    }
 }
