@@ -32,7 +32,10 @@ void KeptDrawing::draw(QPainter* painter) {
     if (outOfSight(*painter, sourceBoundingRect(Qt::DeviceCoordinates))) return;
     QPoint at;
     if (stale_ || kept_.isNull() || anchorPoint() != keptAnchor_ || !keptPlace(toDevice, &at)) {
+        const QRectF area = keptArea();
+        limit_ = area.isNull() ? QRectF() : QRectF(toDevice.mapRect(area).toAlignedRect());
         const QPixmap src = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::PadToEffectiveBoundingRect);
+        limit_ = QRectF();
         if (src.isNull()) {
             kept_ = QImage();
             return;
@@ -49,6 +52,12 @@ void KeptDrawing::draw(QPainter* painter) {
     painter->setWorldTransform(QTransform());
     painter->drawImage(at, kept_);
     painter->restore();
+}
+
+QRectF KeptDrawing::boundingRectFor(const QRectF& rect) const {
+    // Asked while the source is drawn for keeping (device coordinates): only
+    // the kept area, on whole pixels, so that the source is drawn unscaled.
+    return limit_.isNull() ? rect : QRectF(rect.intersected(limit_).toAlignedRect());
 }
 
 bool outOfSight(const QPainter& p, const QRectF& onDevice) {

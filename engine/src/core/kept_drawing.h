@@ -27,6 +27,10 @@ protected:
     // A point of the object's own that the composition depends on; a change
     // of it draws anew.
     virtual QPointF anchorPoint() const { return {}; }
+    // The part of the object's own area that can show (a mask's extent);
+    // null: all of it. Only that part is drawn for keeping.
+    virtual QRectF keptArea() const { return {}; }
+    QRectF boundingRectFor(const QRectF& rect) const override;
 
 private:
     // Where the kept pixels go for a paint with `t`, when they still hold.
@@ -37,6 +41,7 @@ private:
     QPoint keptAt_{};
     QTransform keptTransform_{};
     QPointF keptAnchor_{};
+    QRectF limit_{};  // while the source is drawn for keeping: the kept area on the device
 };
 
 // Whether a rectangle on the painter's device lies wholly outside what the

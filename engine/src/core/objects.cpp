@@ -120,6 +120,11 @@ protected:
     QPointF anchorPoint() const override {
         return impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
     }
+    // Outside the mask nothing shows: only the mask's extent is drawn.
+    QRectF keptArea() const override {
+        const double mw = coverage_.width() * sx_, mh = coverage_.height() * sy_;
+        return QRectF(anchorPoint() - QPointF(mw / 2, mh / 2), QSizeF(mw, mh));
+    }
     void compose(QImage& out, QPoint offset, const QTransform& objToDevice) override {
         // The coverage, centred on the object's origin in device pixels, on a
         // clear sheet of the source's size: outside the mask nothing shows.
