@@ -71,5 +71,6 @@ inline const engine::Color kPiePalette[] = {engine::Color::rgb(0, 112, 218), eng
 
 // ---- onboarding -----------------------------------------------------------
 inline const engine::Color kGuideDot = engine::Color::rgb(22, 96, 104);
+inline const engine::Color kGuideSkip = engine::Color::rgb(22, 96, 104, 0.55f);  // the skip button's pill
 
 }  // namespace style

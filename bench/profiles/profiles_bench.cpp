@@ -8,8 +8,11 @@
 //                                    built and drawn
 //   BM_PieChartScrolled              that chart moved through the screen by
 //                                    whole pixels, one frame per step
+//   BM_LawyerProfileAccessibleList   a profile's accessible list, beside
+//   BM_LawyerProfileFullFrame        one full frame of the same screen
 // Run: QT_QPA_PLATFORM=offscreen build-test/profiles_bench
 #include <benchmark/benchmark.h>
+#include <engine/accessibility.h>
 #include <engine/platform.h>
 #include <engine/runtime.h>
 #include <engine/scenes.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -87,47 +91,74 @@ std::string readFile(const std::string& name) {
     return s.str();
 }
 
-// The client on a fresh runtime, at home, its requests held for the bench.
-struct HeldApp {
-    HeldApp() {
-        runtime().reset();
-        auto t = std::make_unique<HeldTransport>();
-        http = t.get();
-        engine::setHttpTransport(std::move(t));
-        app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
-        registerScenes(app->services());
-        app->navigator().forwardTo("home");
-        runtime().step(1000);
-    }
-    ~HeldApp() { runtime().reset(); }
-    HeldTransport* http = nullptr;
-    std::unique_ptr<App> app;
-    const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
-};
+// Runs `body` with the app built afresh at home, its requests held until
+// answered.
+void atHome(const std::function<void(App&, HeldTransport&)>& body) {
+    runtime().reset();
+    auto t = std::make_unique<HeldTransport>();
+    HeldTransport* http = t.get();
+    engine::setHttpTransport(std::move(t));
+    App app(App::Options{.origin = "http://127.0.0.1:8600"});
+    registerScenes(app.services());
+    app.navigator().forwardTo("home");
+    runtime().step(1000);
+    body(app, *http);
+    runtime().reset();
+}
 
 void BM_LawyerProfileToFirstFrame(benchmark::State& state) {
-    HeldApp held;
-    HeldTransport* http = held.http;
-    App& app = *held.app;
-    const std::string& info = held.info;
-    const std::string& rel = held.rel;
-    int id = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // A fresh show of the profile for another lawyer: reset, two requests out.
-        app.navigator().forwardTo("lawyer", engine::Table::make({{"id", ++id}}), {.effect = "", .time = 0});
-        runtime().step(40);
-        state.ResumeTiming();
-        http->answer("/lawyer/info/", info);
-        http->answer("/lawyer/rel/", rel);
-        benchmark::DoNotOptimize(runtime().drawFrame());
-        state.PauseTiming();
-        app.navigator().backTo("", nullptr);
-        runtime().step(40);
-        state.ResumeTiming();
-    }
+    atHome([&](App& app, HeldTransport& held) {
+        HeldTransport* http = &held;
+        const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
+        int id = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            // A fresh show of the profile for another lawyer: reset, two requests out.
+            app.navigator().forwardTo("lawyer", engine::Table::make({{"id", ++id}}), {.effect = "", .time = 0});
+            runtime().step(40);
+            state.ResumeTiming();
+            http->answer("/lawyer/info/", info);
+            http->answer("/lawyer/rel/", rel);
+            benchmark::DoNotOptimize(runtime().drawFrame());
+            state.PauseTiming();
+            app.navigator().backTo("", nullptr);
+            runtime().step(40);
+            state.ResumeTiming();
+        }
+    });
 }
 BENCHMARK(BM_LawyerProfileToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// What a screen reader asks for on the busiest screen: the accessible list
+// of a lawyer profile with every section (built afresh each time, as after
+// any change), beside one full frame of the same screen.
+void lawyerProfileShown(benchmark::State& state, bool tree) {
+    atHome([&](App& app, HeldTransport& held) {
+        HeldTransport* http = &held;
+        app.navigator().forwardTo("lawyer", engine::Table::make({{"id", 1}}), {.effect = "", .time = 0});
+        // The screen asks again once its slide is over: answered until it asks no more.
+        for (int round = 0; round < 5 && (round == 0 || !http->held.empty()); ++round) {
+            runtime().step(200);
+            http->answer("/lawyer/info/", readFile("lawyer_info.json"));
+            http->answer("/lawyer/rel/", readFile("lawyer_rel.json"));
+            runtime().step(1500);
+        }
+        std::size_t nodes = 0;
+        for (auto _ : state) {
+            if (tree) {
+                nodes = engine::accessibleNodes().size();
+                benchmark::DoNotOptimize(nodes);
+            } else {
+                benchmark::DoNotOptimize(runtime().drawFrame());
+            }
+        }
+        if (tree) state.counters["nodes"] = double(nodes);
+    });
+}
+void BM_LawyerProfileAccessibleList(benchmark::State& state) { lawyerProfileShown(state, true); }
+void BM_LawyerProfileFullFrame(benchmark::State& state) { lawyerProfileShown(state, false); }
+BENCHMARK(BM_LawyerProfileAccessibleList)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LawyerProfileFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // Frame figures as counters, the way `frames` reports them.
 void reportFrames(benchmark::State& state, const std::vector<double>& ms) {
@@ -151,31 +182,33 @@ double frameAfter(const std::function<void()>& change) {
 }
 
 void BM_BusiestLawyerProfileScrolled(benchmark::State& state) {
-    HeldApp held;
-    held.app->navigator().forwardTo("lawyer", engine::Table::make({{"id", 2168}}), {.effect = "", .time = 0});
-    // Both requests answered as soon as they are out.
-    for (int answered = 0, i = 0; answered < 2 && i < 200; ++i) {
-        runtime().step(20);
-        answered += held.http->answer("/lawyer/info/", held.info) + held.http->answer("/lawyer/rel/", held.rel);
-    }
-    runtime().step(1500);  // the activity indicator's hold ends
-    auto* profile = dynamic_cast<profiles::ProfileScene*>(engine::scenes().scene("lawyer"));
-    if (!profile) {
-        state.SkipWithError("no lawyer profile");
-        return;
-    }
-    engine::ScrollView& scroll = profile->scroll();
-    scroll.scrollTo(0, -1e9);
-    const double bottom = scroll.contentOffset().y;
-    std::vector<double> frames;
-    for (auto _ : state) {
-        frames.clear();
-        scroll.scrollTo(0, 0);
-        runtime().step(1000.0 / 30);
-        // 12 units a frame: a brisk scroll, on whole pixels as a finger's is.
-        for (double y = 0; y >= bottom; y -= 12) frames.push_back(frameAfter([&] { scroll.scrollTo(0, y); }));
-    }
-    reportFrames(state, frames);
+    atHome([&](App& app, HeldTransport& http) {
+        app.navigator().forwardTo("lawyer", engine::Table::make({{"id", 2168}}), {.effect = "", .time = 0});
+        // Both requests answered as soon as they are out.
+        const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
+        for (int answered = 0, i = 0; answered < 2 && i < 200; ++i) {
+            runtime().step(20);
+            answered += http.answer("/lawyer/info/", info) + http.answer("/lawyer/rel/", rel);
+        }
+        runtime().step(1500);  // the activity indicator's hold ends
+        auto* profile = dynamic_cast<profiles::ProfileScene*>(engine::scenes().scene("lawyer"));
+        if (!profile) {
+            state.SkipWithError("no lawyer profile");
+            return;
+        }
+        engine::ScrollView& scroll = profile->scroll();
+        scroll.scrollTo(0, -1e9);
+        const double bottom = scroll.contentOffset().y;
+        std::vector<double> frames;
+        for (auto _ : state) {
+            frames.clear();
+            scroll.scrollTo(0, 0);
+            runtime().step(1000.0 / 30);
+            // 12 units a frame: a brisk scroll, on whole pixels as a finger's is.
+            for (double y = 0; y >= bottom; y -= 12) frames.push_back(frameAfter([&] { scroll.scrollTo(0, y); }));
+        }
+        reportFrames(state, frames);
+    });
 }
 BENCHMARK(BM_BusiestLawyerProfileScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
