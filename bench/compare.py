@@ -45,7 +45,7 @@ def read_figures(kind, out):
             name = b["name"].split("/")[0]
             unit = b.get("time_unit", "ns")
             figures[f"{name} real, {unit}"] = b["real_time"]
-            for key in ("p50_ms", "p99_ms", "max_ms"):
+            for key in ("frames", "over_16ms", "over_33ms", "p50_ms", "p90_ms", "p99_ms", "max_ms"):
                 if key in b:
                     figures[f"{name} {key}"] = b[key]
     return figures

@@ -1,10 +1,24 @@
-// Run: QT_QPA_PLATFORM=offscreen build/bench/profiles/profiles_bench
+// Profile screens and charts drawn as the screen draws them, on the busiest
+// lawyer of the demo service's default data (tests/profiles/data: the
+// answers of lawyer 2168, the first by litigation at the default scale):
+//   BM_LawyerProfileToFirstFrame     its answers to the first frame drawn
+//   BM_BusiestLawyerProfileScrolled  a scroll from top to bottom, one frame per
+//                                    step: frame figures as `frames` gives them
+//   BM_PieChartFiveSlicesWithMask    a ring chart of its five biggest causes,
+//                                    built and drawn
+//   BM_PieChartScrolled              that chart moved through the screen by
+//                                    whole pixels, one frame per step
+//   BM_LawyerProfileAccessibleList   a profile's accessible list, beside
+//   BM_LawyerProfileFullFrame        one full frame of the same screen
+// Run: QT_QPA_PLATFORM=offscreen build-test/profiles_bench
 #include <benchmark/benchmark.h>
 #include <engine/accessibility.h>
 #include <engine/platform.h>
 #include <engine/runtime.h>
 #include <engine/scenes.h>
+#include <engine/widgets.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -16,6 +30,7 @@
 #include "scenes/profiles/profile.h"
 #include "scenes/scenes.h"
 #include "shell/charts.h"
+#include "shell/answer.h"
 
 namespace {
 
@@ -51,7 +66,8 @@ public:
     }
     void cancel(int) override {}
     int inFlight() const override { return int(held.size()); }
-    void answer(const std::string& part, const std::string& body) {
+    // Answers the first held request whose address holds `part`; false when none does.
+    bool answer(const std::string& part, const std::string& body) {
         for (auto it = held.begin(); it != held.end(); ++it) {
             if (it->url.find(part) == std::string::npos) continue;
             auto h = std::move(*it);
@@ -61,8 +77,9 @@ public:
             r.body = body;
             r.headers = {{"Content-Type", "application/json"}};
             h.done(r);
-            return;
+            return true;
         }
+        return false;
     }
     std::deque<Held> held;
 };
@@ -143,19 +160,108 @@ void BM_LawyerProfileFullFrame(benchmark::State& state) { lawyerProfileShown(sta
 BENCHMARK(BM_LawyerProfileAccessibleList)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LawyerProfileFullFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
+// Frame figures as counters, the way `frames` reports them.
+void reportFrames(benchmark::State& state, const std::vector<double>& ms) {
+    const engine::FrameReport f = engine::frameReport(ms);
+    state.counters["frames"] = double(f.count);
+    state.counters["over_16ms"] = double(f.over16);
+    state.counters["over_33ms"] = double(f.over33);
+    state.counters["p50_ms"] = f.p50;
+    state.counters["p90_ms"] = f.p90;
+    state.counters["p99_ms"] = f.p99;
+    state.counters["max_ms"] = f.worst;
+}
+
+// One frame as the screen has it: the main thread's time for a frame step
+// (timers, layout and the drawing of what changed).
+double frameAfter(const std::function<void()>& change) {
+    const double t0 = engine::threadCpuMs();
+    change();
+    runtime().step(1000.0 / 30);
+    return engine::threadCpuMs() - t0;
+}
+
+void BM_BusiestLawyerProfileScrolled(benchmark::State& state) {
+    atHome([&](App& app, HeldTransport& http) {
+        app.navigator().forwardTo("lawyer", engine::Table::make({{"id", 2168}}), {.effect = "", .time = 0});
+        // Both requests answered as soon as they are out.
+        const std::string info = readFile("lawyer_info.json"), rel = readFile("lawyer_rel.json");
+        for (int answered = 0, i = 0; answered < 2 && i < 200; ++i) {
+            runtime().step(20);
+            answered += http.answer("/lawyer/info/", info) + http.answer("/lawyer/rel/", rel);
+        }
+        runtime().step(1500);  // the activity indicator's hold ends
+        auto* profile = dynamic_cast<profiles::ProfileScene*>(engine::scenes().scene("lawyer"));
+        if (!profile) {
+            state.SkipWithError("no lawyer profile");
+            return;
+        }
+        engine::ScrollView& scroll = profile->scroll();
+        scroll.scrollTo(0, -1e9);
+        const double bottom = scroll.contentOffset().y;
+        std::vector<double> frames;
+        for (auto _ : state) {
+            frames.clear();
+            scroll.scrollTo(0, 0);
+            runtime().step(1000.0 / 30);
+            // 12 units a frame: a brisk scroll, on whole pixels as a finger's is.
+            for (double y = 0; y >= bottom; y -= 12) frames.push_back(frameAfter([&] { scroll.scrollTo(0, y); }));
+        }
+        reportFrames(state, frames);
+    });
+}
+BENCHMARK(BM_BusiestLawyerProfileScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The busiest lawyer's five biggest causes, as the profile's ring shows them.
+drawKit::PieData busiestCauses() {
+    const auto rel = shell::decodeAnswer(readFile("lawyer_rel.json"));
+    std::vector<double> counts;
+    if (rel)
+        for (const auto& c : shell::listOf(shell::field(shell::field(shell::field(*rel, "response"), "causeData"), "categ")))
+            if (auto n = shell::countOf(shell::field(c, "count"))) counts.push_back(double(*n));
+    std::sort(counts.rbegin(), counts.rend());
+    counts.resize(std::min<std::size_t>(counts.size(), 5));
+    double total = 0;
+    for (double c : counts) total += c;
+    drawKit::PieData data{80, {}};
+    for (double c : counts) data.values.push_back({total > 0 ? 100 * c / total : 0, shell::pieColor(data.values.size())});
+    return data;
+}
+
 void BM_PieChartFiveSlicesWithMask(benchmark::State& state) {
     runtime().reset();
-    drawKit::PieData data{80, {}};
-    for (double p : {40.0, 25.0, 15.0, 12.5, 7.5}) data.values.push_back({p, shell::pieColor(data.values.size())});
+    engine::setHttpTransport(std::make_unique<HeldTransport>());  // nothing held: frames wait for no answer
+    const drawKit::PieData data = busiestCauses();
+    const auto& d = engine::device();
     for (auto _ : state) {
         auto pie = drawKit::createPieChart(data);
-        benchmark::DoNotOptimize(pie.get());
+        pie->setPosition(d.contentWidth / 2, d.contentHeight / 2);
+        benchmark::DoNotOptimize(runtime().drawFrame());
         state.PauseTiming();
         pie->removeSelf();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PieChartFiveSlicesWithMask)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_PieChartScrolled(benchmark::State& state) {
+    runtime().reset();
+    engine::setHttpTransport(std::make_unique<HeldTransport>());
+    const auto& d = engine::device();
+    auto holder = engine::Group::make(nullptr);
+    auto pie = drawKit::createPieChart(busiestCauses());
+    holder->insert(pie);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        frames.clear();
+        // From below the screen to above it, 6 units (whole pixels) a frame.
+        for (double y = d.contentHeight + 100; y >= -100; y -= 6)
+            frames.push_back(frameAfter([&] { pie->setPosition(d.contentWidth / 2, y); }));
+    }
+    reportFrames(state, frames);
+    holder->removeSelf();
+}
+BENCHMARK(BM_PieChartScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

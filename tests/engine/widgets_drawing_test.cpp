@@ -10,6 +10,9 @@
 #include <cmath>
 #include <optional>
 
+#include <cmath>
+#include <functional>
+
 using namespace engine;
 
 TEST_F(EngineTest, TextsAreAsBigAsTheirMeasuredLayout) {
@@ -68,42 +71,109 @@ TEST_F(EngineTest, AMaskShowsOnlyItsWhitePartAndCaptureWritesDevicePixels) {
     EXPECT_FALSE(capture(red, dir.filePath("no/such/folder/mask.png").toStdString()));
 }
 
-TEST_F(EngineTest, AMaskedDrawingIsComposedAgainOnlyWhenItsSourceOrPlaceChanges) {
+TEST_F(EngineTest, AMaskedDrawingIsMadeAnewOnlyWhenWhatItHoldsChangesOrItMovesByPartOfAPixel) {
     QTemporaryDir dir;
     const std::string maskFile = dir.filePath("mask.png").toStdString();
     ASSERT_TRUE(captureDiscMask(maskFile));
-
-    auto rect = Rect::make(nullptr, {.x = 100, .y = 100, .width = 60, .height = 60, .fill = Color::rgb(255, 0, 0)});
-    rect->setMask(maskFile, 0.5, 0.5);
     const std::string shot = dir.filePath("shot.png").toStdString();
     auto colourAt = [&](double x, double y) {
         EXPECT_TRUE(engine::screenshot(shot));
         return QImage(QString::fromStdString(shot)).pixelColor(int(x * 2), int(y * 2));
     };
-    EXPECT_EQ(colourAt(100, 100).red(), 255);
-    // Painted again unchanged (the screen's own paints, screenshots), it is
-    // drawn from what was composed.
-    const long first = detail::maskRebuilds(*rect);
-    EXPECT_GE(first, 1);
-    rect->impl().item->update();
-    rt().step(100);
-    colourAt(100, 100);
-    EXPECT_EQ(detail::maskRebuilds(*rect), first);
+    const Color red = Color::rgb(255, 0, 0);
 
-    // Moved, it is composed again where it now is; the mask moves with it.
-    rect->setPosition(200, 300);
-    EXPECT_EQ(colourAt(200, 300).red(), 255);
-    EXPECT_NE(colourAt(226, 300).red(), 255);
-    EXPECT_NE(colourAt(100, 100).red(), 255);
-    const long moved = detail::maskRebuilds(*rect);
-    EXPECT_GT(moved, first);
+    // A masked group, as a ring chart is: its content a square under a disc
+    // of radius 20 around the group's origin (two pixels a unit).
+    struct Case {
+        const char* what;
+        std::function<void(Group& g, Rect& square, Rect& other)> change;
+        bool anew;
+        double x, y;        // a point to look at afterwards
+        bool shows;         // whether the square's colour shows there
+        Color colour = Color::rgb(255, 0, 0);
+    };
+    const std::vector<Case> cases = {
+        {"painted again unchanged (another object moves over the screen)",
+         [](Group&, Rect&, Rect& o) { o.setPosition(300, 400); }, false, 100, 100, true},
+        {"moved by whole pixels: the mask moves with it",
+         [](Group& g, Rect&, Rect&) { g.setPosition(200, 300.5); }, false, 200, 300.5, true},
+        {"outside the disc after a whole-pixel move", [](Group& g, Rect&, Rect&) { g.setPosition(200, 300.5); },
+         false, 226, 300.5, false},
+        {"moved by part of a pixel", [](Group& g, Rect&, Rect&) { g.setPosition(100.25, 100); }, true, 100, 100, true},
+        {"a new fill shows at once", [](Group&, Rect& s, Rect&) { s.setFill(Color::rgb(0, 0, 255)); }, true, 100, 100,
+         true, Color::rgb(0, 0, 255)},
+        {"its content moved inside it", [](Group&, Rect& s, Rect&) { s.setPosition(30, 0); }, true, 95, 100, false},
+        {"its content hidden", [](Group&, Rect& s, Rect&) { s.setVisible(false); }, true, 100, 100, false},
+        {"its content taken out", [](Group&, Rect& s, Rect&) { s.removeSelf(); }, true, 100, 100, false},
+        {"content added", [](Group& g, Rect&, Rect&) {
+             Rect::make(&g, {.x = 0, .y = 0, .width = 10, .height = 10, .fill = Color::rgb(0, 255, 0)});
+         }, true, 100, 100, true, Color::rgb(0, 255, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt().reset();
+        auto group = Group::make(nullptr);
+        group->setPosition(100, 100);
+        auto square = Rect::make(group, {.x = 0, .y = 0, .width = 60, .height = 60, .fill = red});
+        Rect::make(group, {.x = 25, .y = 25, .width = 4, .height = 4, .fill = Color::gray(0.5)});  // stays
+        auto other = Rect::make(nullptr, {.x = 300, .y = 40, .width = 10, .height = 10, .fill = Color::gray(0.5)});
+        group->setMask(maskFile, 0.5, 0.5);
+        rt().step(20);
+        ASSERT_EQ(colourAt(100, 100).red(), 255);
+        const long before = detail::maskRebuilds(*group);
+        ASSERT_GE(before, 1);
+        c.change(*group, *square, *other);
+        rt().step(20);
+        const QColor seen = colourAt(c.x, c.y);
+        const QColor want = QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b);
+        EXPECT_EQ(seen == want, c.shows) << seen.name().toStdString();
+        EXPECT_EQ(detail::maskRebuilds(*group) > before, c.anew);
+    }
+}
 
-    // A new fill shows at once: the kept drawing is not drawn stale.
-    rect->setFill(Color::rgb(0, 0, 255));
-    const QColor blue = colourAt(200, 300);
-    EXPECT_EQ(blue.blue(), 255);
-    EXPECT_EQ(blue.red(), 0);
-    EXPECT_GT(detail::maskRebuilds(*rect), moved);
+TEST_F(EngineTest, AMaskedDrawingKeptWhileOffScreenShowsWholeWhenItMovesIntoView) {
+    QTemporaryDir dir;
+    const std::string maskFile = dir.filePath("mask.png").toStdString();
+    ASSERT_TRUE(captureDiscMask(maskFile));
+    const std::string shot = dir.filePath("shot.png").toStdString();
+    auto group = Group::make(nullptr);
+    group->setPosition(-10, 100);  // the disc's left half off the screen
+    Rect::make(group, {.width = 60, .height = 60, .fill = Color::rgb(255, 0, 0)});
+    group->setMask(maskFile, 0.5, 0.5);
+    rt().step(20);
+    ASSERT_TRUE(engine::screenshot(shot));
+    const long kept = detail::maskRebuilds(*group);
+    group->setPosition(100, 100);
+    rt().step(20);
+    ASSERT_TRUE(engine::screenshot(shot));
+    const QImage img(QString::fromStdString(shot));
+    EXPECT_EQ(img.pixelColor(85 * 2, 100 * 2).red(), 255);  // was off the screen
+    EXPECT_EQ(img.pixelColor(110 * 2, 100 * 2).red(), 255);
+    EXPECT_EQ(detail::maskRebuilds(*group), kept);
+}
+
+// Kept drawings hold only across whole-pixel moves (two pixels a unit here):
+// a sliding group and scrolled content move so on their way; each ends
+// where it was sent, and the scroll offset read back is the one asked for.
+TEST_F(EngineTest, SlidingGroupsAndScrolledContentMoveByWholePixels) {
+    auto onPixels = [](double units) { return std::abs(units * 2 - std::round(units * 2)) < 1e-9; };
+    auto panel = Group::make(nullptr);
+    tween(panel, {.x = 100.3, .time = 300, .easing = Easing::OutQuad});
+    for (int i = 0; i < 8; ++i) {
+        rt().step(1000.0 / 30);
+        EXPECT_TRUE(onPixels(panel->x())) << panel->x();
+    }
+    rt().step(300);
+    EXPECT_DOUBLE_EQ(panel->x(), 100.3);
+
+    auto sv = ScrollView::make(nullptr, {.left = 0, .top = 0, .width = 320, .height = 300});
+    Rect::make(&sv->content(), {.x = 160, .y = 500, .width = 320, .height = 1000});
+    const double top = sv->content().localToContent(0, 0).y;
+    for (double y : {-10.3, -33.77, -250.1}) {
+        sv->scrollTo(0, y);
+        EXPECT_DOUBLE_EQ(sv->contentOffset().y, y);
+        EXPECT_TRUE(onPixels(sv->content().localToContent(0, 0).y - top)) << y;
+    }
 }
 
 namespace {

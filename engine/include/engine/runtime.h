@@ -80,6 +80,19 @@ private:
     std::unique_ptr<Impl> impl_{};
 };
 
+// Figures of a run of frame times (ms) as the flow runner's `frames` gives
+// them: the count, the frames over 16 ms and over 33 ms, the nearest-rank
+// 50th, 90th and 99th percentile and the worst; `line` is its one line.
+struct FrameReport {
+    std::size_t count = 0, over16 = 0, over33 = 0;
+    double p50 = 0, p90 = 0, p99 = 0, worst = 0;
+    std::string line{};
+};
+FrameReport frameReport(const std::vector<double>& ms);
+// The calling thread's CPU time so far (ms): the work of a frame, without
+// its waits, as `frames` counts it.
+double threadCpuMs();
+
 // Runs `fn` once, after the current event (never inside the caller).
 void post(std::function<void()> fn);
 

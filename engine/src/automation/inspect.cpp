@@ -37,6 +37,10 @@ bool screenshot(const std::string& file) {
     img.fill(s.scene->backgroundBrush().color());
     QPainter p(&img);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    // Exactly k pixels a unit, as the screen draws (the image's whole pixels
+    // would scale a screen of a fractional height by a hair, and drawings kept
+    // as pixels would be made anew for it).
+    const QRectF shotArea(0, 0, d.contentWidth * k, d.contentHeight * k);
     // Web views are widgets beside the drawing; paint the stage, then the web
     // views, then what lies above them (fields, the system layer).
     auto* nativeLayer = s.nativeLayer;
@@ -45,7 +49,7 @@ bool screenshot(const std::string& file) {
     // away and end the editing the screenshot is meant to show.
     nativeLayer->setOpacity(0);
     sysItem->setVisible(false);
-    s.scene->render(&p, QRectF(0, 0, img.width(), img.height()), QRectF(0, 0, d.contentWidth, d.contentHeight));
+    s.scene->render(&p, shotArea, QRectF(0, 0, d.contentWidth, d.contentHeight));
     for (auto& w : s.webViews) {
         auto v = w.lock();
         if (!v || v->removed() || !v->impl().effectivelyVisible()) continue;
@@ -65,7 +69,7 @@ bool screenshot(const std::string& file) {
     nativeLayer->setOpacity(1);
     sysItem->setVisible(true);
     s.scene->setBackgroundBrush(Qt::NoBrush);
-    s.scene->render(&p, QRectF(0, 0, img.width(), img.height()), QRectF(0, 0, d.contentWidth, d.contentHeight));
+    s.scene->render(&p, shotArea, QRectF(0, 0, d.contentWidth, d.contentHeight));
     s.scene->setBackgroundBrush(QColor::fromRgbF(s.options.background.r, s.options.background.g, s.options.background.b));
     s.stage->impl().item->setVisible(true);
     p.end();

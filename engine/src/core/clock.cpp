@@ -2,6 +2,8 @@
 // calls frame() from a real-time timer (product) or from step() (tests and
 // flows); when nothing is scheduled no timer runs at all.
 #include "core/clock_impl.h"
+#include "core/kept_drawing.h"
+#include "core/object_impl.h"
 
 #include <engine/clock.h>
 
@@ -79,7 +81,17 @@ void Clock::advance(TweenState& tw) {
     double t = o.time <= 0 ? 1 : std::clamp((appTime - tw.start - o.delay) / o.time, 0.0, 1.0);
     double k = ease(o.easing, t);
     auto lerp = [k](double a, double b) { return a + (b - a) * k; };
-    if (o.x || o.y) obj->setPosition(o.x ? lerp(tw.fromX, *o.x) : obj->x(), o.y ? lerp(tw.fromY, *o.y) : obj->y());
+    if (o.x || o.y) {
+        double x = o.x ? lerp(tw.fromX, *o.x) : obj->x(), y = o.y ? lerp(tw.fromY, *o.y) : obj->y();
+        // A group on its way (a screen, a panel) moves by whole pixels, so
+        // that the drawings kept inside it hold; it ends exactly where it
+        // was sent.
+        if (obj->impl().isGroup && t < 1) {
+            if (o.x) x = tw.fromX + toWholePixels(x - tw.fromX);
+            if (o.y) y = tw.fromY + toWholePixels(y - tw.fromY);
+        }
+        obj->setPosition(x, y);
+    }
     if (o.alpha) obj->setAlpha(lerp(tw.fromAlpha, *o.alpha));
     if (o.xScale || o.yScale)
         obj->setScale(o.xScale ? lerp(tw.fromSx, *o.xScale) : obj->xScale(),

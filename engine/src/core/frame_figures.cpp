@@ -1,5 +1,7 @@
 #include "core/frame_figures.h"
 
+#include <engine/runtime.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,13 +35,22 @@ std::string describeFrames(const FrameFigures& f) {
     return line;
 }
 
-static double threadMs() {
+FrameWork::FrameWork(FrameMeter& m) : meter_(m), start_(threadCpuMs()) {}
+FrameWork::~FrameWork() { meter_.add(threadCpuMs() - start_); }
+
+}  // namespace engine::detail
+
+namespace engine {
+
+double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-FrameWork::FrameWork(FrameMeter& m) : meter_(m), start_(threadMs()) {}
-FrameWork::~FrameWork() { meter_.add(threadMs() - start_); }
+FrameReport frameReport(const std::vector<double>& ms) {
+    const detail::FrameFigures f = detail::frameFigures(ms);
+    return {f.count, f.over16, f.over33, f.p50, f.p90, f.p99, f.worst, detail::describeFrames(f)};
+}
 
-}  // namespace engine::detail
+}  // namespace engine

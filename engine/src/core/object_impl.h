@@ -2,6 +2,8 @@
 // engine-side geometry (position, anchor, scale, rotation, alpha), listeners
 // and the child list of groups.
 #pragma once
+#include "core/kept_drawing.h"
+
 #include <engine/display.h>
 
 #include <QGraphicsItem>
@@ -14,11 +16,36 @@ namespace engine::detail {
 // One item class for every kind: the kind sets its box and paint function.
 class Item : public QGraphicsItem {
 public:
-    explicit Item(QGraphicsItem* parent = nullptr) : QGraphicsItem(parent) {}
+    explicit Item(QGraphicsItem* parent = nullptr) : QGraphicsItem(parent) {
+        setFlag(ItemSendsGeometryChanges);  // moves reach itemChange: kept drawings around go stale
+    }
     QRectF boundingRect() const override { return paintBox; }
     void geometryChanging() { prepareGeometryChange(); }
+    // The item's own drawing changed: drawn again, and kept drawings that
+    // hold it are made anew.
+    void update() {
+        keptDrawingsChanged(this, true);
+        QGraphicsItem::update();
+    }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
-        if (painter) painter(p);
+        // Off-screen content, or content outside a kept drawing's area,
+        // costs no drawing.
+        if (painter && !outOfSight(*p, p->worldTransform().mapRect(paintBox))) painter(p);
+    }
+    // (Shown or hidden by the engine: setVisible tells; a parent's hiding
+    // reaches every child here and says nothing about what they draw.)
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override {
+        switch (change) {
+        case ItemPositionHasChanged:
+        case ItemTransformHasChanged:
+        case ItemZValueHasChanged: keptDrawingsChanged(this, false); break;
+        case ItemOpacityHasChanged:  // the kept pixels may hold the old opacity
+        case ItemFlagsHaveChanged:
+        case ItemChildAddedChange:
+        case ItemChildRemovedChange: keptDrawingsChanged(this, true); break;
+        default: break;
+        }
+        return QGraphicsItem::itemChange(change, value);
     }
     QPainterPath shape() const override {
         QPainterPath path;

@@ -214,82 +214,51 @@ QImage maskCoverage(const QImage& mask) {
 }
 
 // Clips the drawing of an object to the white parts of a mask image. The
-// masked drawing is kept and drawn again as long as the source's pixels and
-// its place on the device stay the same; when they change, it is composed
-// anew with CompositionMode_DestinationIn (no loop over pixels per paint).
-class MaskEffect : public QGraphicsEffect {
+// masked result is kept (see KeptDrawing): drawn again as it stands while the
+// source is unchanged and moves by whole pixels; made anew, it is composed
+// with CompositionMode_DestinationIn (no loop over pixels per paint).
+class MaskEffect : public KeptDrawing {
 public:
     MaskEffect(const QImage& mask, double sx, double sy) : coverage_(maskCoverage(mask)), sx_(sx), sy_(sy) {}
     ObjectImpl* impl = nullptr;
-    long rebuilds = 0;  // how often the masked drawing was composed
 
 protected:
-    void draw(QPainter* painter) override {
-        QPoint offset;
-        const QPixmap src = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-        if (src.isNull()) return;
-        // While an effect draws, the painter maps the item's own coordinates
-        // to the device.
-        const QTransform objToDevice = painter->worldTransform();
-        // Origin of the object: for groups (0,0); for others the reference point.
-        const QPointF origin = impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
-        const Key key{offset, objToDevice, origin};
-        // The source is drawn anew for every paint; compared with the one
-        // the kept drawing was made of, it tells whether that still holds.
-        QImage source = src.toImage();
-        if (out_.isNull() || !(key == key_) || source != source_) {
-            compose(source, offset, objToDevice, origin);
-            key_ = key;
-            source_ = std::move(source);
-        }
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        painter->drawImage(offset, out_);
-        painter->restore();
+    // Origin of the object: for groups (0,0); for others the reference point.
+    QPointF anchorPoint() const override {
+        return impl->isGroup ? QPointF(0, 0) : QPointF(impl->ax * impl->w, impl->ay * impl->h);
     }
-
-private:
-    // Where the source and the mask land on the device.
-    struct Key {
-        QPoint offset{};
-        QTransform transform{};
-        QPointF origin{};
-        bool operator==(const Key& o) const {
-            return offset == o.offset && transform == o.transform && origin == o.origin;
-        }
-    };
-
-    void compose(const QImage& src, QPoint offset, const QTransform& objToDevice, QPointF origin) {
-        ++rebuilds;
-        out_ = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Outside the mask nothing shows: only the mask's extent is drawn.
+    QRectF keptArea() const override {
+        const double mw = coverage_.width() * sx_, mh = coverage_.height() * sy_;
+        return QRectF(anchorPoint() - QPointF(mw / 2, mh / 2), QSizeF(mw, mh));
+    }
+    void compose(QImage& out, QPoint offset, const QTransform& objToDevice) override {
         // The coverage, centred on the object's origin in device pixels, on a
         // clear sheet of the source's size: outside the mask nothing shows.
-        QImage sheet(out_.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage sheet(out.size(), QImage::Format_ARGB32_Premultiplied);
         sheet.fill(Qt::transparent);
         {
             QPainter mp(&sheet);
             mp.setRenderHint(QPainter::SmoothPixmapTransform);
             mp.translate(-offset);
             mp.setTransform(objToDevice, true);
-            mp.translate(origin);
+            mp.translate(anchorPoint());
             const double mw = coverage_.width() * sx_, mh = coverage_.height() * sy_;
             mp.drawImage(QRectF(-mw / 2, -mh / 2, mw, mh), coverage_);
         }
-        QPainter op(&out_);
+        QPainter op(&out);
         op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         op.drawImage(0, 0, sheet);
     }
 
+private:
     QImage coverage_{};
     double sx_{}, sy_{};
-    QImage out_{};     // the masked drawing
-    QImage source_{};  // what it was made of
-    Key key_{};
 };
 
 long maskRebuilds(const DisplayObject& o) {
     auto* effect = dynamic_cast<MaskEffect*>(o.impl().item->graphicsEffect());
-    return effect ? effect->rebuilds : 0;
+    return effect ? effect->compositions : 0;
 }
 
 }  // namespace detail
@@ -323,7 +292,11 @@ void DisplayObject::setAlpha(double a) {
     impl_->item->setOpacity(impl_->alpha);
 }
 bool DisplayObject::visible() const { return impl_->visible; }
-void DisplayObject::setVisible(bool v) { impl_->visible = v; impl_->item->setVisible(v); }
+void DisplayObject::setVisible(bool v) {
+    if (v != impl_->visible) detail::keptDrawingsChanged(impl_->item, false);
+    impl_->visible = v;
+    impl_->item->setVisible(v);
+}
 void DisplayObject::setHitTestable(bool v) { impl_->hitTestable = v; }
 
 Bounds DisplayObject::contentBounds() const {
@@ -391,6 +364,7 @@ void DisplayObject::removeSelf() {
         for (auto& c : o.children) markRemoved(c->impl());
     };
     markRemoved(*impl_);
+    detail::keptDrawingsChanged(impl_->item, false);  // a drawing kept around it no longer holds it
     // Detach the item tree: the item is deleted when this object goes.
     if (auto* sc = impl_->item->scene()) sc->removeItem(impl_->item);
     impl_->item->setParentItem(nullptr);
@@ -423,6 +397,7 @@ void DisplayObject::setMask(const std::string& file, double sx, double sy) {
     impl_->maskFile = file;
     impl_->maskSx = sx;
     impl_->maskSy = sy;
+    detail::keptDrawingsChanged(impl_->item, false);  // drawings kept around it show the new mask
     if (file.empty()) {
         impl_->item->setGraphicsEffect(nullptr);
         return;

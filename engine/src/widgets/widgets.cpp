@@ -227,6 +227,11 @@ int& scrollersMoving() {
 
 namespace {
 
+// Content scrolls in whole device pixels, as on the phones: between two
+// frames what it holds moves by whole pixels, so drawings kept as pixels
+// (masked charts) are drawn again as they stand instead of anew.
+using detail::toWholePixels;
+
 struct Scroller {
     bool gliding = false;  // momentum, spring-back or an animated scroll runs
     void glide(bool on) {
@@ -546,7 +551,7 @@ struct TableView::State {
     // Rows drawn: those in view plus a margin, found by binary search so that
     // a scroll costs the rows in view, not the length of the list.
     void layout() {
-        content->setY(-o.height / 2 + scroller.offset);
+        content->setY(-o.height / 2 + toWholePixels(scroller.offset));
         const double margin = 40;
         const double top = -scroller.offset - margin, bottom = -scroller.offset + o.height + margin;
         int first = 0, last = -1;
@@ -751,7 +756,7 @@ std::shared_ptr<ScrollView> ScrollView::make(Group* parent, ScrollViewOptions o)
     st->content = frameScrolling(*sv, o.left, o.top, o.width, o.height, o.hideBackground, o.background, st->scroller,
                                  o.isBounceEnabled, o.listener);
     State* raw = st.get();
-    st->scroller.moved = [raw] { raw->content->setY(-raw->o.height / 2 + raw->scroller.offset); };
+    st->scroller.moved = [raw] { raw->content->setY(-raw->o.height / 2 + toWholePixels(raw->scroller.offset)); };
     std::weak_ptr<State> ws = st;
     sv->setAccessibleRole(AccessibleRole::ScrollArea);
     if (!o.verticalScrollDisabled)
