@@ -178,7 +178,7 @@ void ReportScene::showPage(const std::string& content) {
     const double top = bannerBottom(), h = d.contentHeight - top;
     dropPage();
     // Behind the page: the background that suits its text colour.
-    const engine::Color background = shell::backgroundFor(style_->colour);
+    const engine::Color background = background_ = shell::backgroundFor(style_->colour);
     contentBg_ = engine::Rect::make(viewPtr(), {.x = d.contentWidth / 2, .y = top + h / 2, .width = d.contentWidth,
                                                 .height = h, .fill = background});
     web_ = engine::WebView::make(viewPtr().get(), {.x = d.contentWidth / 2, .y = top + h / 2, .width = d.contentWidth,
@@ -221,6 +221,7 @@ void ReportScene::pressReaderButton(shell::ReaderButton button) {
         case B::Style2:
         case B::Style3: {
             const auto& choice = shell::colourStyle(button == B::Style1 ? 1 : button == B::Style2 ? 2 : 3);
+            background_ = choice.background;
             if (contentBg_) contentBg_->setFill(choice.background);
             if (web_) web_->setBackground(choice.background);
             if (style_->colour != choice.textColour) {

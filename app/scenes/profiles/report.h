@@ -55,6 +55,7 @@ public:
     double bannerBottom() const { return bannerTop_ + bannerHeight_; }
     const std::shared_ptr<engine::WebView>& webView() const { return web_; }
     const std::shared_ptr<engine::Rect>& contentBackground() const { return contentBg_; }
+    const engine::Color& background() const { return background_; }  // of the page on display
     shell::ReaderPanel& readerPanel() const { return *panel_; }
 
 private:
@@ -72,6 +73,7 @@ private:
     std::string pageFile_;
     std::shared_ptr<engine::WebView> web_;
     std::shared_ptr<engine::Rect> contentBg_;
+    engine::Color background_ = engine::Color::gray(1);
     // Answers for a showing that has ended are dropped.
     int showing_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
