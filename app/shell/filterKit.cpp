@@ -98,15 +98,15 @@ Category makeCategory(engine::Group& content, const std::string& name, double ma
     return c;
 }
 
-Option& addCategoryOption(Category& category, std::vector<Option>& into, const std::string& text,
-                          const std::string& markFile, std::function<void()> onTap) {
+Option addCategoryOption(Category& category, const std::string& text, const std::string& markFile,
+                         std::function<void()> onTap) {
     const double markLeft = category.closeIcon->x();
-    into.push_back(makeOption(*category.items, text, markLeft + kMark + 20, category.nextOptionTop, markFile, true,
-                              std::move(onTap)));
-    const double h = into.back().label->height();
+    Option o = makeOption(*category.items, text, markLeft + kMark + 20, category.nextOptionTop, markFile, true,
+                          std::move(onTap));
+    const double h = o.label->height();
     category.blockHeight += 10 + h;
     category.nextOptionTop += h + 10;
-    return into.back();
+    return o;
 }
 
 double setOpen(Category& category, bool open) {

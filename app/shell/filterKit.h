@@ -64,8 +64,8 @@ Category makeCategory(engine::Group& content, const std::string& name, double ma
                       std::function<void()> onToggle);
 // Adds an option under the category's last, 20 units past the expander, 10
 // units apart, with a tap strip.
-Option& addCategoryOption(Category& category, std::vector<Option>& into, const std::string& text,
-                          const std::string& markFile, std::function<void()> onTap);
+Option addCategoryOption(Category& category, const std::string& text, const std::string& markFile,
+                         std::function<void()> onTap);
 // The row's height as drawn open: the expander and the options' block.
 inline double openHeight(const Category& category) { return kMark + category.blockHeight; }
 // Opens or closes it; answers how far what lies under it moves (down > 0).

@@ -150,7 +150,8 @@ double FilterPanel::buildCauseTree(const json& categories, double top) {
         if (const auto it = c.find("list"); it != c.end() && it->is_array()) {
             for (const auto& r : *it) {
                 const std::size_t item = items_.size();
-                shell::filterKit::addCategoryOption(cat, items_, nameOf(r), kCheck, [this, item] { toggleItem(item); });
+                items_.push_back(shell::filterKit::addCategoryOption(cat, nameOf(r), kCheck,
+                                                                     [this, item] { toggleItem(item); }));
             }
         }
         bottom = next + shell::filterKit::openHeight(cat);
