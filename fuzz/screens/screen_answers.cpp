@@ -1,6 +1,6 @@
 // Every screen's answer handler fed with arbitrary answers: the first byte
-// picks the call (a list page, a profile, a see-all list, the case reports,
-// suggestions, the account tab, the captcha session), the second its status
+// picks the call (a list page, a profile, a see-all list, the case reports
+// with their filter groups, a judgment, suggestions, the account tab, the captcha session), the second its status
 // and content type, the rest is the body. Each answer runs through callApi's
 // edge into the real screen on the headless runtime, its rows are drawn, and
 // any alert it raised is dismissed. A handler that let an exception escape
@@ -56,6 +56,7 @@ const std::vector<Target>& targets() {
         {"temp_lawyer", {{"id", 4}}},
         {"more", {{"id", 1}, {"baseType", "lawyer"}, {"type", "cause"}, {"relType", "cause"}, {"name", "张三"}}},
         {"listReport", {{"id", 1}, {"baseType", "lawyer"}, {"rel", "合同纠纷"}, {"relType", "cause"}, {"name", "张三"}}},
+        {"report", {{"id", "a1"}}},
     };
     return t;
 }
