@@ -28,16 +28,21 @@ std::string sizeText(int points) { return "SIZE: " + std::to_string(points) + "p
 std::string replaceBoth(const std::string& text, const std::string& a, const std::string& toA, const std::string& b,
                         const std::string& toB) {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() / 16);
     std::size_t at = 0;
-    while (true) {
-        const std::size_t ha = text.find(a, at), hb = text.find(b, at);
-        if (ha == std::string::npos && hb == std::string::npos) break;
+    // The next hit of each, found again only once it is used up.
+    std::size_t ha = text.find(a), hb = text.find(b);
+    while (ha != std::string::npos || hb != std::string::npos) {
         const bool first = hb == std::string::npos || (ha != std::string::npos && ha <= hb);
         const std::size_t hit = first ? ha : hb;
         out.append(text, at, hit - at);
         out += first ? toA : toB;
         at = hit + (first ? a.size() : b.size());
+        if (first) ha = text.find(a, at);
+        else hb = text.find(b, at);
+        // A hit of the other inside the text just replaced is not one.
+        if (ha != std::string::npos && ha < at) ha = text.find(a, at);
+        if (hb != std::string::npos && hb < at) hb = text.find(b, at);
     }
     out.append(text, at, std::string::npos);
     return out;
@@ -121,13 +126,18 @@ void ReportScene::onCreate(const engine::Params&) {
                                           .onButton = [this](shell::ReaderButton b) { pressReaderButton(b); }});
 }
 
-void ReportScene::beforeShow(const engine::Params&) {
+void ReportScene::beforeShow(const engine::Params& params) {
     svc_.tabBar.setTabBar(false);
     title_->setFontSize(style::kTitleText);
     title_->setText("");
+    // Asked for as the screen starts to slide in: the answer and the page's
+    // load run while it slides, and the page may come in with it.
+    requestReport(params);
 }
 
-void ReportScene::afterShow(const engine::Params& params) {
+void ReportScene::afterShow(const engine::Params&) {}
+
+void ReportScene::requestReport(const engine::Params& params) {
     const json* id = params ? params->get("id") : nullptr;
     if (!id || id->is_null()) return;
     const std::string identifier = shell::valueText(*id);

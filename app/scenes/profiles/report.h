@@ -59,6 +59,7 @@ public:
     shell::ReaderPanel& readerPanel() const { return *panel_; }
 
 private:
+    void requestReport(const engine::Params& params);
     void showReport(const nlohmann::json& result);
     void showPage(const std::string& content);
     bool followRequest(const engine::WebRequestEvent& e);
