@@ -100,6 +100,13 @@ namespace {
 
 class ReportTest : public ScreenTest {
 protected:
+    // The web views the case removed go now (their deletion waits for the
+    // event loop), not in the web engine's teardown at the process's exit.
+    void TearDown() override {
+        ScreenTest::TearDown();
+        testRuntime().processEvents();
+        testRuntime().step(100);
+    }
     static ReportScene* report() { return dynamic_cast<ReportScene*>(engine::scenes().scene("report")); }
     static json judgment(const std::string& content, const std::string& title = "甲与乙借款合同纠纷一审民事判决书") {
         return ok({{"reportBase", {{"title", title}, {"content", content}}}});
