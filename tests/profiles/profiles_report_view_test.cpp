@@ -179,7 +179,7 @@ TEST_F(ReportTest, StylesSetTheBackgroundAndRewriteOnlyOnAColourChange) {
     show("a1", judgment(kFragment));
     ASSERT_TRUE(report()->contentBackground());
     // A colour by name that no rewrite would leave: it shows whether the page was rewritten.
-    auto marked = [this] {
+    auto marked = [] {
         engine::files::write(report()->pagePath(), "<body style='color:red;'>");
     };
     struct Step { shell::ReaderButton button; engine::Color background; const char* colour; bool rewritten; };
