@@ -14,11 +14,12 @@
 namespace {
 
 // True in the programs that host the web engine and delete web views: the
-// client and the web-view tests. The web engine's own teardown
+// client, the web-view tests, the profile screens' tests (the judgment view),
+// the screen fuzz target and the judgment benchmark. The web engine's own teardown
 // (~WebContentsAdapter inside libQt6WebEngineCore) frees an object through a
 // base of another size, which ASan reports as new-delete-type-mismatch
 // whenever a web view is deleted. ASan has no suppression by library for that
-// check, so it is off in these two programs and stays on in every other one.
+// check, so it is off in these programs and stays on in every other one.
 // This runs while the sanitizer starts up, before its interceptors work: a
 // raw system call and plain loops only, no libc string functions.
 bool named(const char* path, long start, long n, const char* name) {
@@ -34,7 +35,9 @@ bool hostsWebEngine() {
     if (n <= 0) return false;
     long start = n;
     while (start > 0 && path[start - 1] != '/') --start;
-    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests");
+    for (const char* name : {"legal-client", "engine_webview_tests", "profiles_tests", "fuzz_screen_answers", "report_bench"})
+        if (named(path, start, n, name)) return true;
+    return false;
 }
 
 }  // namespace
