@@ -35,7 +35,9 @@ bool hostsWebEngine() {
     if (n <= 0) return false;
     long start = n;
     while (start > 0 && path[start - 1] != '/') --start;
-    for (const char* name : {"legal-client", "engine_webview_tests", "profiles_tests", "fuzz_screen_answers", "report_bench"})
+    static const char* const hosts[] = {"legal-client", "engine_webview_tests", "profiles_tests",
+                                        "fuzz_screen_answers", "report_bench"};
+    for (const char* name : hosts)
         if (named(path, start, n, name)) return true;
     return false;
 }
