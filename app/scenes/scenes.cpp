@@ -11,6 +11,7 @@
 #include "scenes/profiles/listReport.h"
 #include "scenes/profiles/more.h"
 #include "scenes/profiles/profile.h"
+#include "scenes/profiles/report.h"
 #include "scenes/search/entityList.h"
 #include "scenes/search/home.h"
 #include "scenes/search/listMembers.h"
@@ -31,4 +32,5 @@ void registerScenes(const shell::Services& services) {
     profiles::registerProfileScenes(services);
     m.add("more", [services] { return std::make_unique<profiles::MoreScene>(services); });
     m.add("listReport", [services] { return std::make_unique<profiles::ListReportScene>(services); });
+    m.add("report", [services] { return std::make_unique<profiles::ReportScene>(services); });
 }

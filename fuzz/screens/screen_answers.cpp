@@ -1,6 +1,7 @@
 // Every screen's answer handler fed with arbitrary answers: the first byte
-// picks the call (a list page, a profile, a see-all list, the case reports,
-// the article list and post, suggestions, the account tab, the captcha session), the second its status
+// picks the call (a list page, a profile, a see-all list, the case reports
+// with their filter groups, the article list and post, a judgment, suggestions,
+// the account tab, the captcha session), the second its status
 // and content type, the rest is the body. Each answer runs through callApi's
 // edge into the real screen on the headless runtime, its rows are drawn, and
 // any alert it raised is dismissed. A handler that let an exception escape
@@ -60,6 +61,7 @@ const std::vector<Target>& targets() {
         {"listRecommend", nlohmann::json::object()},
         // The post is written into its page file and shown; its web view loads it.
         {"article2", {{"id", 101}}},
+        {"report", {{"id", "a1"}}},
     };
     return t;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "images.h"
@@ -20,6 +21,30 @@ const char* kRightStyle = "TEXT-ALIGN: right; LINE-HEIGHT: 25pt; MARGIN: 0.5pt 0
 
 std::string div(const char* style, const std::string& inner) {
     return std::string("<div style='") + style + "'>" + inner + "</div>";
+}
+
+// The evidence a long judgment goes through, one paragraph each; its own
+// random stream, so the rest of the text is the same with or without it.
+std::string evidenceSection(uint64_t seed, uint32_t index, const std::string& a, const std::string& b) {
+    static const char* kinds[] = {"借款合同原件", "银行转账凭证", "对账单", "催款通知书及邮寄凭证", "微信聊天记录截图",
+                                  "证人证言", "收据", "会议纪要", "工程结算单", "鉴定意见书"};
+    static const char* findings[] = {"对方当事人对其真实性无异议，本院予以采信",
+                                     "对方当事人对其真实性有异议，但未提交相反证据，本院予以采信",
+                                     "该证据系复印件，无原件核对，本院不予采信",
+                                     "该证据与本案待证事实具有关联性，本院予以确认",
+                                     "该证据形成时间晚于争议发生时间，证明力较弱"};
+    Rng rng(mix64(seed ^ 0x5e1de7ce00000000ull ^ index));
+    const int count = rng.range(90, 160);
+    std::string html = div(kBodyStyle, "为证明其主张，" + a + "向本院提交了以下证据：");
+    for (int i = 1; i <= count; ++i) {
+        const char* kind = kinds[rng.below(std::size(kinds))];
+        const int amount = rng.range(1, 500) * 100;
+        html += div(kBodyStyle, "证据" + std::to_string(i) + "：" + kind + "一份，载明" + a + "于" +
+                                    std::to_string(2000 + rng.range(5, 16)) + "年" + std::to_string(rng.range(1, 12)) +
+                                    "月向" + b + "交付款项人民币" + std::to_string(amount) + "元，拟证明双方之间的往来关系及款项的交付情况。" +
+                                    findings[rng.below(std::size(findings))] + "。");
+    }
+    return html;
 }
 
 std::string chineseNumber(int n) {
@@ -133,6 +158,9 @@ std::string judgmentHtml(const Catalog& cat, uint32_t index, const std::string& 
                                     "关系，" + b + "未按约定履行义务，请求判令" + b + "支付款项人民币" +
                                     std::to_string(amount) + "元及相应利息，并承担本案诉讼费用。");
         html += div(kBodyStyle, b + names[1] + "辩称：" + a + "的诉讼请求缺乏事实和法律依据，请求予以驳回。");
+        // One judgment in six goes through its evidence item by item (some 30 to 60 KB of text).
+        if (mix64(ds.seed ^ (static_cast<uint64_t>(index) << 8)) % 6 == 0)
+            html += evidenceSection(ds.seed, index, a + names[0], b + names[1]);
         html += div(kBodyStyle, "本院经审理认定事实如下：双方当事人对上述基本事实均无异议，本院予以确认。"
                                 "对于有争议的证据和事实，本院结合当事人的陈述及举证情况予以认定。");
         const bool upheld = rng.chance(0.6);

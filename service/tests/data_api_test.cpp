@@ -303,6 +303,28 @@ TEST_F(DataApi, JudgmentTextCarriesSizesAndWorkingLinks) {
     EXPECT_GE(links, 3);
 }
 
+// Some judgments go through their evidence at length, so long pages are
+// exercised; the text is the same at every request.
+TEST_F(DataApi, SomeJudgmentTextsAreLongAndEveryTextIsStable) {
+    const json page = getResponse(svc(), "/rest/search", {{"page", "1"}, {"count", "100"}});
+    ASSERT_GE(page["list"].size(), 60u);
+    int longOnes = 0;
+    for (const json& row : page["list"]) {
+        const std::string path = "/rest/search/report/" + row["identifier"].get<std::string>();
+        const std::string html = getResponse(svc(), path, {{"view", "html"}})["reportBase"]["content"];
+        if (html.size() >= 30 * 1024) {
+            ++longOnes;
+            EXPECT_NE(html.find("证据1："), std::string::npos);
+            EXPECT_NE(html.find("SIZE: 15pt"), std::string::npos);
+        }
+        if (&row == &page["list"][0]) {
+            EXPECT_EQ(getResponse(svc(), path, {{"view", "html"}})["reportBase"]["content"], html);
+        }
+    }
+    EXPECT_GE(longOnes, 3);
+    EXPECT_LE(longOnes, 40);
+}
+
 TEST_F(DataApi, ArticlesCategoriesTagsAndPictures) {
     const json categs = getResponse(svc(), "/rest/blog/valid_categs");
     const json tags = getResponse(svc(), "/rest/blog/top_tags");

@@ -38,6 +38,17 @@ protected:
         step(50);
         settle();
     }
+    // Open page requests (the filter panel's own requests, which carry
+    // `filter`, left out).
+    std::size_t pagesPending() const {
+        std::size_t n = 0;
+        for (const auto& p : http->pending) n += p.request.url.find("filter=") == std::string::npos;
+        return n;
+    }
+    // The filter panel's request in flight, never answered.
+    void dropFilterRequests() {
+        std::erase_if(http->pending, [](const auto& p) { return p.request.url.find("filter=") != std::string::npos; });
+    }
     json page(int total, json list) { return ok({{"total", total}, {"list", std::move(list)}, {"filters", {{"year", {{"2015"}}}}}}); }
 };
 
@@ -129,10 +140,11 @@ TEST_F(ListsTest, PagingEndsOnAShortOrEmptyPageAndSendsOneRequestAtATime) {
     EXPECT_EQ(r->searchParams()["page"], 2);
     EXPECT_EQ(r->list().numRows(), 10);
     EXPECT_EQ(r->yearOptions(), (json{{"2015"}}));
+    dropFilterRequests();
 
     r->listReports();
     r->listReports();
-    ASSERT_EQ(http->pending.size(), 1u);
+    ASSERT_EQ(pagesPending(), 1u);
     EXPECT_NE(http->pending.back().request.url.find("page=2&"), std::string::npos);
     answerPath("/search", page(20, judgments(10, 11)));
     EXPECT_EQ(r->searchParams()["page"], 3);  // a full last page: the next limit asks once more
@@ -149,6 +161,7 @@ TEST_F(ListsTest, PagingEndsOnAShortOrEmptyPageAndSendsOneRequestAtATime) {
     answerPath("/search", page(0, json::array()));
     EXPECT_EQ(reports()->resultTitle().text(), "共0份裁判文书");
     EXPECT_EQ(reports()->searchParams()["page"], -1);
+    dropFilterRequests();
 
     // A first page without a list: no rows, no year options, no more pages.
     open("listReport", {{"id", 3}, {"baseType", "court"}, {"rel", "x"}});
@@ -216,7 +229,7 @@ TEST_F(ListsTest, HeldListKeepsRowsTitleAndPage) {
     EXPECT_EQ(reports()->resultTitle().text(), "共20份裁判文书");
     EXPECT_EQ(reports()->searchParams()["page"], 2);
     EXPECT_FALSE(params->flag("hold"));
-    EXPECT_TRUE(http->pending.empty());
+    EXPECT_EQ(pagesPending(), 0u);
 }
 
 TEST(ReportRows, SubLineJoinsCourtAndNumber) {

@@ -14,9 +14,9 @@
 namespace {
 
 // True in the programs that host the web engine and delete web views: the
-// client, the web-view tests, the reports tab's test, the article screen tests
-// and the screen fuzz target (the article views show their pages in web views).
-// The web engine's own teardown
+// client, the web-view tests, the reports tab's test, the article screen tests,
+// the profile screens' tests (the judgment view), the screen fuzz target and
+// the judgment benchmark. The web engine's own teardown
 // (~WebContentsAdapter inside libQt6WebEngineCore) frees an object through a
 // base of another size, which ASan reports as new-delete-type-mismatch
 // whenever a web view is deleted. ASan has no suppression by library for that
@@ -36,9 +36,12 @@ bool hostsWebEngine() {
     if (n <= 0) return false;
     long start = n;
     while (start > 0 && path[start - 1] != '/') --start;
-    return named(path, start, n, "legal-client") || named(path, start, n, "engine_webview_tests") ||
-           named(path, start, n, "shell_web_tests") || named(path, start, n, "articles_tests") ||
-           named(path, start, n, "fuzz_screen_answers");
+    static const char* const hosts[] = {"legal-client", "engine_webview_tests", "profiles_tests",
+                                        "shell_web_tests", "articles_tests",
+                                        "fuzz_screen_answers", "report_bench"};
+    for (const char* name : hosts)
+        if (named(path, start, n, name)) return true;
+    return false;
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ void ListReportScene::beforeShow(const engine::Params& params) {
     if (shell::Navigator::isHeld(params)) return;
     heading_->setText("");
     resultTitle_->setText(zeroTitle());
+    if (panel_) panel_->hideSearchButton();
 }
 
 void ListReportScene::afterShow(const engine::Params& params) {
@@ -132,10 +133,68 @@ void ListReportScene::freshSearch(const engine::Params& params) {
     pager_.restart();
     clearRows();
     yearOptions_ = json();
+    panel_.reset();
+    ++panelBuild_;
     heading_->setText(reportHeading(*params));
     placeList();
     searchParams_ = reportSearchParams(*params, pager_.pageSize());
-    listReports([this](const json& years) { yearOptions_ = years; });
+    listReports([this, initial = searchParams_](const json& years) {
+        yearOptions_ = years;
+        buildFilterPanel(years, initial);
+    });
+}
+
+// The year options came with the first page; the four further groups are
+// asked for one after another, each drawn under the ones before.
+void ListReportScene::buildFilterPanel(const json& years, json initialParams) {
+    ++panelBuild_;
+    filterParams_ = std::move(initialParams);
+    const double lineY = svc_.env.statusBarHeight + style::kIconButton / 2;
+    panel_ = std::make_unique<ReportFilterPanel>(view(), lineY, ReportFilterPanel::Hooks{
+        .onClose = [this] { svc_.panelSlide.moveFilterPanel(viewPtr()); },
+        .onSearch = [this] { filterSearch(); },
+    });
+    panel_->addGroup(0, years);
+    requestFilterGroup(1);
+}
+
+void ListReportScene::requestFilterGroup(std::size_t group) {
+    if (!panel_) return;
+    if (group >= kReportFilterGroups.size()) {
+        panel_->finish();
+        return;
+    }
+    const char* key = kReportFilterGroups[group].key;
+    json query = filterParams_;
+    query["filter"] = key;
+    std::weak_ptr<char> alive = alive_;
+    auto current = [this, alive, build = panelBuild_] { return !alive.expired() && build == panelBuild_ && panel_; };
+    svc_.api.callApi(
+        service::data::reports, "GET", query,
+        [this, current, group, key](const json& result) {
+            if (!current()) return;  // a panel since discarded
+            if (shell::isSuccess(result)) {
+                panel_->addGroup(group, shell::field(shell::field(shell::field(result, "response"), "filters"), key));
+            } else {
+                svc_.alerts.showMessage(shell::field(result, "lastError"), "取得过滤资料失败", std::string("取得过滤资料"));
+            }
+            requestFilterGroup(group + 1);
+        },
+        [this, current](const json& result, std::optional<int> status) {
+            // The building stops here: the groups drawn stay, the button stays hidden.
+            if (current()) svc_.api.showCallFailure(result, status);
+        },
+        {.hideActivityIndicator = true});
+}
+
+void ListReportScene::filterSearch() {
+    if (!panel_) return;
+    panel_->writeSelections(searchParams_);
+    listReportsNew([this](const json&) { closePanel(); });
+}
+
+void ListReportScene::closePanel() {
+    if (view().x() != 0) svc_.panelSlide.moveFilterPanel(viewPtr());
 }
 
 void ListReportScene::listReportsNew(YearsCallback callback) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "scenes/profiles/reportFilter.h"
 #include "shell/pager.h"
 #include "shell/rowList.h"
 
@@ -45,11 +46,17 @@ public:
     // panel is built from them).
     const nlohmann::json& yearOptions() const { return yearOptions_; }
     engine::TableView& list() const { return *list_; }
+    // The filter panel of the fresh search; null until its first page came.
+    ReportFilterPanel* filterPanel() const { return panel_.get(); }
     engine::Text& heading() const { return *heading_; }
     engine::Text& resultTitle() const { return *resultTitle_; }
 
 private:
     void freshSearch(const engine::Params& params);
+    void buildFilterPanel(const nlohmann::json& years, nlohmann::json initialParams);
+    void requestFilterGroup(std::size_t group);
+    void filterSearch();
+    void closePanel();
     void placeList();
     void clearRows();
     void renderRow(const engine::RowRenderEvent& e);
@@ -64,6 +71,9 @@ private:
     nlohmann::json searchParams_ = nlohmann::json::object();
     nlohmann::json yearOptions_;
     shell::Pager pager_;
+    std::unique_ptr<ReportFilterPanel> panel_;
+    nlohmann::json filterParams_;  // the fresh search's parameters the filter requests ask with
+    int panelBuild_ = 0;           // answers for a panel since discarded are dropped
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

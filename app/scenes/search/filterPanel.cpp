@@ -44,8 +44,7 @@ using nlohmann::json;
 
 
 constexpr double kHeaderLeft = 20;
-constexpr double kIcon = 13;
-constexpr double kItemIndent = kHeaderLeft + kIcon + 20;  // items start 20 right of the expander
+constexpr const char* kCheck = "assets/icon-check.png";
 
 std::string nameOf(const json& record) {
     const auto it = record.find("name");
@@ -61,33 +60,17 @@ const json& groupOf(const json& filters, const std::string& key) {
 
 }  // namespace
 
-double FilterPanel::width() { return engine::device().contentWidth - 40; }
+double FilterPanel::width() { return shell::filterKit::panelWidth(); }
 
 FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::Group& parent, double lineY,
                          std::function<void()> onClose, std::function<void()> onSearch)
     : member_(member), filters_(filters), onClose_(std::move(onClose)), onSearch_(std::move(onSearch)) {
-    const auto& d = engine::device();
-    const double W = d.contentWidth, H = d.contentHeight, P = width();
-    group_ = engine::Group::make(&parent);
-    group_->setName("filterPanel");
-    group_->setPosition(W, 0);  // just right of the visible area
-    auto bg = engine::Rect::make(group_, {.x = P / 2, .y = H / 2, .width = P, .height = H, .fill = style::kPanelBeige});
-    bg->onTouch([](const engine::TouchEvent&) { return true; });
-    bg->onTap([] {});
-    bg->setAccessibleRole(engine::AccessibleRole::Hidden);  // it only keeps taps from the list beneath
-
     // Title line, level with the list's back button (at `lineY`).
-    auto title = engine::Text::make(group_, {.text = "过滤搜寻条件", .font = engine::Font::regular(style::kBodyText)});
-    title->setAnchor(0, 0.5);
-    title->setPosition(5, lineY);
-    auto close = engine::Image::make(group_, {.file = "assets/icon_close.png", .x = P - 5 - 15, .y = lineY,
-                                              .width = 30, .height = 30});
-    close->setLabel("关闭过滤");
-    close->onTap([this] { if (onClose_) onClose_(); });
+    auto frame = shell::filterKit::makeFrame(parent, 5, lineY, filters_.is_object(), [this] { if (onClose_) onClose_(); });
+    group_ = frame.group;
+    scroll_ = frame.area;
     if (!filters_.is_object()) return;
 
-    const double top = lineY + title->height() / 2 + 10;
-    scroll_ = engine::ScrollView::make(group_, {.left = 0, .top = top, .width = P, .height = H - top, .listener = {}});
     double y = 0;
     bool hasTree = false;
     for (const auto& g : member_.filterGroups) {
@@ -101,18 +84,7 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
         }
     }
 
-    engine::ButtonOptions b;
-    b.width = P - 20;
-    b.height = 45;
-    b.x = 10 + b.width / 2;
-    b.y = y + 20 + b.height / 2;
-    b.label = "搜寻";
-    b.font = engine::Font::regular(style::kTitleText);
-    b.labelColor = b.labelOverColor = style::kWhite;
-    b.fill = style::kNavy;
-    b.overFill = style::kPanelButtonOver;
-    b.onRelease = [this] { if (onSearch_) onSearch_(); };
-    button_ = engine::Button::make(&scroll_->content(), std::move(b));
+    button_ = shell::filterKit::searchButton(scroll_->content(), y + 20, [this] { if (onSearch_) onSearch_(); });
 
     if (hasTree) {
         // Laid out open; closing every category once stacks the rows and
@@ -129,13 +101,7 @@ FilterPanel::~FilterPanel() {
 }
 
 double FilterPanel::buildHeader(const std::string& title, double top) {
-    auto& content = scroll_->content();
-    auto name = engine::Text::make(&content, {.text = title, .font = engine::Font::regular(style::kBodyText)});
-    name->setAnchor(0, 0);
-    name->setPosition(kHeaderLeft, top);
-    engine::Rect::make(&content, {.x = 10, .y = top + name->height() / 2, .width = 10, .height = name->height(),
-                                  .fill = style::kPanelAccent});
-    return top + name->height();
+    return shell::filterKit::groupTitle(scroll_->content(), title, kHeaderLeft, 5, top);
 }
 
 double FilterPanel::buildChips(const FilterGroup& g, const json& records, double top) {
@@ -172,65 +138,23 @@ double FilterPanel::buildChips(const FilterGroup& g, const json& records, double
     return lineTop + boxH + textH / 2 + 10;
 }
 
-FilterPanel::Item FilterPanel::makeItem(engine::Group& parent, const std::string& text, double left, double top) {
-    Item item;
-    item.text = text;
-    item.label = engine::Text::make(&parent, {.text = text, .font = engine::Font::regular(style::kCaptionText), .color = style::kControlGrey});
-    item.label->setAnchor(0, 0);
-    item.label->setPosition(left, top);
-    const double h = item.label->height();
-    auto strip = engine::Rect::make(&parent, {.x = (left + width()) / 2, .y = top + h / 2, .width = width() - left,
-                                              .height = h, .fill = engine::Color{1, 1, 1, 0}});
-    strip->setHitTestable(true);
-    strip->setLabel(text);
-    const std::size_t index = items_.size();
-    strip->onTap([this, index] { toggleItem(index); });
-    item.check = engine::Image::make(&parent, {.file = "assets/icon-check.png", .width = kIcon, .height = kIcon});
-    item.check->setAnchor(0, 0.5);
-    item.check->setPosition(left + item.label->width() + 5, top + h / 2);
-    item.check->setVisible(false);
-    return item;
-}
-
 double FilterPanel::buildCauseTree(const json& categories, double top) {
     auto& content = scroll_->content();
     double next = top + 10;
     double bottom = top;
     for (const auto& c : categories) {
         if (!c.is_object()) continue;
-        Category cat;
-        cat.name = nameOf(c);
-        cat.row = engine::Group::make(&content);
-        cat.row->setPosition(0, next);
-        cat.closeIcon = engine::Image::make(cat.row, {.file = "assets/icon_filter_close.png", .width = kIcon,
-                                                      .height = kIcon});
-        cat.openIcon = engine::Image::make(cat.row, {.file = "assets/icon_filter_open.png", .width = kIcon,
-                                                     .height = kIcon});
-        for (auto& icon : {cat.closeIcon, cat.openIcon}) {
-            icon->setAnchor(0, 0);
-            icon->setPosition(kHeaderLeft, 0);
-        }
-        cat.openIcon->setVisible(false);
-        const double nameLeft = kHeaderLeft + kIcon + 5;
-        cat.label = engine::Text::make(cat.row, {.text = cat.name, .font = engine::Font::regular(style::kCaptionText),
-                                                 .width = width() - nameLeft - 10, .color = style::kControlGrey});
-        cat.label->setAnchor(0, 0.5);
-        cat.label->setPosition(nameLeft, kIcon / 2);
-        cat.label->setLabel(cat.name);
         const std::size_t index = categories_.size();
-        cat.label->onTap([this, index] { toggleCategory(index); });
-
-        cat.items = engine::Group::make(cat.row);
-        double y = kIcon;
+        Category cat = shell::filterKit::makeCategory(content, nameOf(c), kHeaderLeft, next,
+                                                      [this, index] { toggleCategory(index); });
         if (const auto it = c.find("list"); it != c.end() && it->is_array()) {
             for (const auto& r : *it) {
-                Item item = makeItem(*cat.items, nameOf(r), kItemIndent, y + 10);
-                y += 10 + item.label->height();
-                items_.push_back(std::move(item));
+                const std::size_t item = items_.size();
+                items_.push_back(shell::filterKit::addCategoryOption(cat, nameOf(r), kCheck,
+                                                                     [this, item] { toggleItem(item); }));
             }
         }
-        cat.blockHeight = y - kIcon;
-        bottom = next + y;
+        bottom = next + shell::filterKit::openHeight(cat);
         next = bottom + 10;
         categories_.push_back(std::move(cat));
     }
@@ -241,7 +165,9 @@ double FilterPanel::buildIndustries(const json& records, double top) {
     auto& content = scroll_->content();
     double y = top;
     for (const auto& r : records) {
-        Item item = makeItem(content, nameOf(r), kHeaderLeft, y + 5);
+        const std::size_t index = items_.size();
+        Item item = shell::filterKit::makeOption(content, nameOf(r), kHeaderLeft, y + 5, kCheck, true,
+                                                 [this, index] { toggleItem(index); });
         y += 5 + item.label->height();
         items_.push_back(std::move(item));
     }
@@ -269,38 +195,25 @@ void FilterPanel::toggleChip(const std::string& groupKey, std::size_t index) {
     }
 }
 
-void FilterPanel::showItem(Item& item) {
-    item.check->setVisible(item.selected);
-    item.label->setColor(item.selected ? style::kRed : style::kControlGrey);
-}
-
 void FilterPanel::toggleItem(std::size_t index) {
     if (index >= items_.size()) return;
     const bool on = !items_[index].selected;
     const std::string text = items_[index].text;
-    for (auto& item : items_) {
-        if (item.text != text) continue;
-        item.selected = on;
-        showItem(item);
-    }
+    for (auto& item : items_)
+        if (item.text == text) shell::filterKit::showTick(item, on);
 }
 
 void FilterPanel::toggleCategory(std::size_t index) {
     if (index >= categories_.size()) return;
     Category& cat = categories_[index];
-    cat.open = !cat.open;
-    cat.items->setVisible(cat.open);
-    cat.closeIcon->setVisible(cat.open);
-    cat.openIcon->setVisible(!cat.open);
-    const double delta = cat.open ? cat.blockHeight : -cat.blockHeight;
+    const double delta = shell::filterKit::setOpen(cat, !cat.open);
     for (std::size_t j = index + 1; j < categories_.size(); ++j) categories_[j].row->setY(categories_[j].row->y() + delta);
     if (button_) button_->setY(button_->y() + delta);
     fitScroll();
 }
 
 void FilterPanel::fitScroll() {
-    if (!scroll_ || !button_) return;
-    scroll_->setScrollHeight(button_->y() + 45.0 / 2 + 15);
+    if (scroll_ && button_) shell::filterKit::fitArea(*scroll_, *button_);
 }
 
 void FilterPanel::writeSelections(engine::Table& params) const {

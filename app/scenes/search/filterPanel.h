@@ -16,6 +16,8 @@
 
 #include "scenes/search/listMembers.h"
 
+#include "shell/filterKit.h"
+
 #include "shell/services.h"
 
 namespace filterPanel {
@@ -37,21 +39,8 @@ public:
         std::shared_ptr<engine::Text> label;
         bool selected = false;
     };
-    struct Item {
-        std::string text;
-        std::shared_ptr<engine::Text> label;
-        std::shared_ptr<engine::Image> check;
-        bool selected = false;
-    };
-    struct Category {
-        std::string name;
-        engine::GroupPtr row;    // icon, name and the item group; moves as a whole
-        engine::GroupPtr items;
-        std::shared_ptr<engine::Image> openIcon, closeIcon;
-        std::shared_ptr<engine::Text> label;
-        double blockHeight = 0;  // sum of (item height + 10)
-        bool open = true;
-    };
+    using Item = shell::filterKit::Option;
+    using Category = shell::filterKit::Category;
 
     // `filters` may be null (a response without filter data): then only the
     // title line (centred on `lineY`) and the close button are drawn.
@@ -82,8 +71,6 @@ private:
     double buildChips(const FilterGroup& g, const nlohmann::json& records, double top);
     double buildCauseTree(const nlohmann::json& categories, double top);
     double buildIndustries(const nlohmann::json& records, double top);
-    Item makeItem(engine::Group& parent, const std::string& text, double left, double top);
-    void showItem(Item& item);
     void fitScroll();
 
     const ListMember& member_;

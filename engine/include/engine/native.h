@@ -104,6 +104,11 @@ public:
     // where it is (the app has taken the address over). Without one, every
     // allowed address is followed.
     void setFollowPolicy(std::function<bool(const WebRequestEvent&)> follow);
+    // The colour the page shows where it paints nothing of its own. A
+    // simulator's web view is a widget beside the drawing and cannot show
+    // the drawing through a transparent page: a screen that puts a coloured
+    // background behind its page gives the page the same colour.
+    void setBackground(const Color& colour);
     // Clicks the first link whose visible text contains `text`, inside the
     // page, as a tap would: the request goes through onRequest and the policy.
     // `done` gets whether such a link was found (false also when no page is in).

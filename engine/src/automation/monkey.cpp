@@ -6,6 +6,8 @@
 #include "core/clock_impl.h"
 #include "automation/flow_driver.h"
 #include "core/internal.h"
+#include "core/object_impl.h"
+#include "core/runtime_impl.h"
 
 #include <engine/clock.h>
 #include <engine/automation/flow.h>
@@ -295,6 +297,12 @@ private:
                 return;
             }
         }
+        // Now and then the first link of a page on display (a judgment's
+        // links open profiles), clicked inside the page.
+        if (webPageShown() && chance(0.08)) {
+            cmd("tap link \"\"");
+            return;
+        }
         const double p = real(0, 1);
         if (p < 0.45) {
             auto targets = session_.tappables();
@@ -348,6 +356,13 @@ private:
             return;
         }
         cmd("wait " + fmt(chance(0.7) ? real(30, 600) : real(600, 3000)));
+    }
+
+    static bool webPageShown() {
+        for (auto& w : detail::rt().webViews)
+            if (auto v = w.lock())
+                if (!v->removed() && v->impl().effectivelyVisible()) return true;
+        return false;
     }
 
     void drag() {

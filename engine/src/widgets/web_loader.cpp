@@ -139,6 +139,9 @@ void WebView::clickLink(const std::string& text, std::function<void(bool)> done)
     if (auto* m = loaded()) return (this->*m->clickLink)(text, std::move(done));
     if (done) done(false);
 }
+void WebView::setBackground(const Color& colour) {
+    if (auto* m = loaded()) (this->*m->setBackground)(colour);
+}
 void WebView::onLoaded(std::function<void(const std::string&)> fn) {
     if (auto* m = loaded()) (this->*m->onLoaded)(std::move(fn));
 }

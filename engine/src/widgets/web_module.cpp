@@ -21,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) const engine::detail::WebModul
         .onRequest = &WebView::onRequest,
         .setFollowPolicy = &WebView::setFollowPolicy,
         .clickLink = &WebView::clickLink,
+        .setBackground = &WebView::setBackground,
         .onLoaded = &WebView::onLoaded,
         .onError = &WebView::onError,
         .url = &WebView::url,

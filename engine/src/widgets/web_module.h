@@ -25,6 +25,7 @@ struct WebModule {
     decltype(&WebView::onRequest) onRequest{};
     decltype(&WebView::setFollowPolicy) setFollowPolicy{};
     decltype(&WebView::clickLink) clickLink{};
+    decltype(&WebView::setBackground) setBackground{};
     decltype(&WebView::onLoaded) onLoaded{};
     decltype(&WebView::onError) onError{};
     decltype(&WebView::url) url{};

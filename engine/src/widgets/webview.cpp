@@ -188,6 +188,10 @@ void WebView::onRequest(std::function<void(const WebRequestEvent&)> fn) { static
 void WebView::setFollowPolicy(std::function<bool(const WebRequestEvent&)> follow) {
     static_cast<WebImpl&>(*impl_).follow = std::move(follow);
 }
+void WebView::setBackground(const Color& c) {
+    auto& wi = static_cast<WebImpl&>(*impl_);
+    if (wi.view) wi.view->page()->setBackgroundColor(QColor::fromRgbF(c.r, c.g, c.b, c.a));
+}
 void WebView::clickLink(const std::string& text, std::function<void(bool)> done) {
     auto& wi = static_cast<WebImpl&>(*impl_);
     if (!wi.view || wi.isLoading) {
