@@ -14,7 +14,8 @@
 
 namespace {
 
-bool cookieValueChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"'; }
+// A value ends at the first ";", "," or blank.
+bool cookieValueChar(char c) { return c != ';' && c != ',' && c != '\0' && !std::isspace(static_cast<unsigned char>(c)); }
 
 // The header built from `jar` and its masked form: no value that is set
 // shows through the mask, in any of the header's forms.

@@ -69,6 +69,13 @@ inline const engine::Color kPiePalette[] = {engine::Color::rgb(0, 112, 218), eng
                                             engine::Color::rgb(101, 169, 232), engine::Color::rgb(153, 198, 240),
                                             engine::Color::rgb(148, 195, 239)};
 
+// ---- member forms ---------------------------------------------------------
+inline const engine::Color kMemberTint = engine::Color::rgb(22, 38, 72, 0.93f);  // over the background
+inline const engine::Color kMemberPanel = engine::Color::gray(1, 0.14f);     // the translucent panel
+inline const engine::Color kMemberButton = engine::Color::rgb(2, 112, 215);  // main action buttons
+inline const engine::Color kMemberButtonOver = engine::Color::rgb(0, 88, 176);
+inline const engine::Color kMemberPressed = engine::Color::gray(1, 0.2f);    // framed buttons, pressed
+
 // ---- onboarding -----------------------------------------------------------
 inline const engine::Color kGuideDot = engine::Color::rgb(22, 96, 104);
 
