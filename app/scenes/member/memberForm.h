@@ -81,6 +81,13 @@ protected:
         double left = 0, width = 0, centreY = 0;  // 0 width: the value column on the row
         std::string name{};       // accessible name when the field has no row label
     };
+    // The captcha's place: 66 % of the value column is its field, the
+    // picture stands centred in the rest of the column.
+    static constexpr double kCaptchaFieldShare = 0.66;
+    double captchaFieldWidth() const { return valueWidth() * kCaptchaFieldShare; }
+    double captchaX() const { return (valueLeft() + captchaFieldWidth() + valueRight()) / 2; }
+    engine::Size captchaBox() const { return {valueRight() - valueLeft() - captchaFieldWidth() - 4, kRowHeight}; }
+
     // A descriptor of the form (16-unit font, height fitted, in the view).
     shell::InputPtr addField(const FieldSpec& spec);
     // A plain button, `left`/`top` its top-left corner.

@@ -26,7 +26,7 @@ const RecoveryStep kVerify{.title = "验证身份", .firstLabel = "验证码", .
 void RecoveryScene::build() {
     addRows({step_.firstLabel, step_.captchaLabel});
     addField({.row = 0, .hint = step_.firstHint});
-    addField({.row = 1, .hint = step_.captchaHint, .type = "number", .left = valueLeft(), .width = valueWidth() * 0.66});
+    addField({.row = 1, .hint = step_.captchaHint, .type = "number", .left = valueLeft(), .width = captchaFieldWidth()});
     const double buttonTop = rowBottom(1) + 20;
     addMainButton("发送", buttonTop, [this] { send(); });
     const double W = screenWidth();
@@ -34,11 +34,10 @@ void RecoveryScene::build() {
     closePanel(note->y() + note->height());
 }
 
-double RecoveryScene::captchaX() const { return (valueLeft() + valueWidth() * 0.66 + valueRight()) / 2; }
 
 void RecoveryScene::afterShow(const engine::Params& params) {
     MemberFormScene::afterShow(params);
-    svc_.captcha.createCaptcha(viewPtr(), captchaX(), rowCentre(1));
+    svc_.captcha.createCaptcha(viewPtr(), captchaX(), rowCentre(1), captchaBox());
 }
 
 ForgetScene::ForgetScene(const shell::Services& services) : RecoveryScene(services, kForget) {}

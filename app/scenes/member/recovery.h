@@ -30,7 +30,6 @@ protected:
 
 private:
     void build() override;
-    double captchaX() const;
     const RecoveryStep& step_;
 };
 

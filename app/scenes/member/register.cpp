@@ -25,7 +25,7 @@ void RegisterScene::build() {
     // The account field leaves room for the status icon at the row's end.
     addField({.row = 0, .hint = "手机号/邮箱地址", .left = valueLeft(), .width = valueWidth() - 21})->exit =
         [this](const std::string& text) { checkAccount(text); };
-    addField({.row = 1, .hint = "右侧的验证码", .type = "number", .left = valueLeft(), .width = valueWidth() * 0.66});
+    addField({.row = 1, .hint = "右侧的验证码", .type = "number", .left = valueLeft(), .width = captchaFieldWidth()});
     const double iconX = W - 30 - kStatusIcon / 2;
     accepted_ = engine::Image::make(viewPtr(), {.file = "assets/icon_check.png", .x = iconX, .y = rowCentre(0),
                                                 .width = kStatusIcon, .height = kStatusIcon});
@@ -57,14 +57,11 @@ void RegisterScene::build() {
     closePanel(buttonTop + kButtonHeight);
 }
 
-double RegisterScene::captchaX() const {
-    const double fieldRight = valueLeft() + valueWidth() * 0.66;
-    return (fieldRight + valueRight()) / 2;
-}
+
 
 void RegisterScene::afterShow(const engine::Params& params) {
     MemberFormScene::afterShow(params);
-    svc_.captcha.createCaptcha(viewPtr(), captchaX(), rowCentre(1));
+    svc_.captcha.createCaptcha(viewPtr(), captchaX(), rowCentre(1), captchaBox());
 }
 
 void RegisterScene::afterHide() {
@@ -119,7 +116,7 @@ void RegisterScene::requestCode() {
         },
         [this, alive](const nlohmann::json& result, std::optional<int>) {
             if (alive.expired()) return;
-            svc_.captcha.createCaptcha2(viewPtr(), captchaX(), rowCentre(1));
+            svc_.captcha.createCaptcha2(viewPtr(), captchaX(), rowCentre(1), captchaBox());
             setFieldText(1, "");
             if (carriesResult(result)) showFailure(result);
         },

@@ -36,7 +36,6 @@ private:
     shell::InputList fieldsShownAtStart() const override { return {fields_[0], fields_[1]}; }
     void countdown(int seconds, long run);
     void resetCodeButtons();
-    double captchaX() const;
 
     std::shared_ptr<engine::Button> get_, resend_;
     std::shared_ptr<engine::Image> accepted_, refused_;

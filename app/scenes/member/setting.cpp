@@ -4,6 +4,7 @@
 
 #include "shell/apiClient.h"
 #include "shell/environment.h"
+#include "shell/screenKit.h"
 #include "shell/service.h"
 #include "shell/session.h"
 #include "shell/style.h"
@@ -87,7 +88,14 @@ void SettingScene::build() {
 
 void SettingScene::beforeShow(const engine::Params& params) {
     MemberFormScene::beforeShow(params);
-    if (params && params->get("account")) account_->setText(bodyText(*params->get("account")));
+    if (params && params->get("account")) {
+        // One line: a long account is set smaller rather than run into the
+        // password row.
+        account_->setFontSize(kLabelText);
+        account_->setWrapWidth(0);
+        account_->setText(bodyText(*params->get("account")));
+        shell::resizeTextFitWidth(valueWidth(), *account_);
+    }
 }
 
 void SettingScene::afterHide() {
