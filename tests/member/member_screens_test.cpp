@@ -592,3 +592,37 @@ TEST_F(MemberRealKeychain, TheTokenOutlivesTheAppUntilLogout) {
 }
 
 }  // namespace
+
+namespace {
+
+// On iOS before 9 a message is the app's popup, which takes the form's live
+// fields down while it covers them and puts back only those.
+class OlderIOSMemberTest : public MemberTest {
+protected:
+    void SetUp() override {
+        testRuntime().reset();
+        ASSERT_TRUE(testRuntime().setDevice("iphone4s-ios8"));
+        MemberTest::SetUp();
+    }
+    void TearDown() override {
+        MemberTest::TearDown();
+        testRuntime().setDevice("iphone6");
+    }
+};
+
+TEST_F(OlderIOSMemberTest, ThePopupPutsBackOnlyTheFieldsThatWereThere) {
+    ASSERT_TRUE(app->alerts().olderIOS());
+    auto& r = show<member::RegisterScene>("register");
+    ASSERT_TRUE(r.fields()[0]->input && r.fields()[1]->input);
+    r.verify();  // no code yet: the message of the code field
+    step(500);
+    ASSERT_EQ(engine::scenes().overlayName(), "popup");
+    EXPECT_FALSE(r.fields()[0]->input);
+    app->navigator().handleBackKey();  // closes the popup
+    step(600);
+    EXPECT_EQ(engine::scenes().overlayName(), "");
+    EXPECT_TRUE(r.fields()[0]->input && r.fields()[1]->input);
+    EXPECT_FALSE(r.fields()[2]->input) << "the code field comes only with a code";
+}
+
+}  // namespace

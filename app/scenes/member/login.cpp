@@ -6,7 +6,6 @@
 #include "shell/service.h"
 #include "shell/session.h"
 #include "shell/style.h"
-#include "shell/validation.h"
 
 namespace member {
 
@@ -34,8 +33,8 @@ void LoginScene::build() {
 
 void LoginScene::signIn() {
     const std::string account = fieldText(0), password = fieldText(1);
-    if (!shell::checkData(svc_.alerts, "blank", "帐号", account)) return;
-    if (!shell::checkData(svc_.alerts, "blank", "密码", password)) return;
+    if (!check("blank", "帐号", account)) return;
+    if (!check("blank", "密码", password)) return;
     std::weak_ptr<char> alive = alive_;
     svc_.api.callApi(
         svc_.env.memberApiUrl + service::member::token, "GET", {{"account", account}, {"password", password}},

@@ -14,6 +14,7 @@
 #include "shell/session.h"
 #include "shell/style.h"
 #include "shell/tabBar.h"
+#include "shell/validation.h"
 
 namespace member {
 
@@ -160,8 +161,20 @@ void MemberFormScene::fadeTo(const std::string& scene, engine::Params params) {
     svc_.navigator.forwardTo(scene, std::move(params), {.effect = "fade", .time = 300});
 }
 
+shell::InputList MemberFormScene::liveFields() const {
+    shell::InputList live;
+    for (const auto& f : fields_)
+        if (f->input) live.push_back(f);
+    return live;
+}
+
+bool MemberFormScene::check(const std::string& rule, const std::string& name, const nlohmann::json& value,
+                            const std::string& name2, const nlohmann::json& value2) {
+    return shell::checkData(svc_.alerts, rule, name, value, name2, value2, nullptr, false, liveFields());
+}
+
 void MemberFormScene::showFailure(const nlohmann::json& result) {
-    svc_.alerts.showMessage(result, "发生错误", std::string("错误"));
+    svc_.alerts.showMessage(result, "发生错误", std::string("错误"), {}, liveFields());
 }
 
 void MemberFormScene::openAccountWithToken(bool loginOnRefusal) {

@@ -108,6 +108,13 @@ protected:
     // afresh); a refused token is dropped and, with `loginOnRefusal`, leads
     // to `login`; any other failure that carries a result shows it.
     void openAccountWithToken(bool loginOnRefusal);
+    // The fields that exist now: what a popup takes down and puts back.
+    shell::InputList liveFields() const;
+    // One validation rule on a value of the form; a failure shows its message
+    // with the form's fields handed along (the popup of older iOS takes them
+    // down while it covers them).
+    bool check(const std::string& rule, const std::string& name, const nlohmann::json& value,
+               const std::string& name2 = {}, const nlohmann::json& value2 = nullptr);
     // A failed call: the server's message or "发生错误", titled "错误".
     void showFailure(const nlohmann::json& result);
     // Fade of 300 ms to a screen.

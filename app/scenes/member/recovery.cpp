@@ -8,7 +8,6 @@
 #include "shell/navigator.h"
 #include "shell/service.h"
 #include "shell/style.h"
-#include "shell/validation.h"
 
 namespace member {
 
@@ -44,8 +43,8 @@ ForgetScene::ForgetScene(const shell::Services& services) : RecoveryScene(servic
 
 void ForgetScene::send() {
     const std::string account = fieldText(0), captcha = fieldText(1);
-    if (!shell::checkData(svc_.alerts, "blank", "帐号", account)) return;
-    if (!shell::checkData(svc_.alerts, "blank", "验证码", captcha)) return;
+    if (!check("blank", "帐号", account)) return;
+    if (!check("blank", "验证码", captcha)) return;
     std::weak_ptr<char> alive = alive_;
     svc_.api.callApi(
         svc_.env.memberApiUrl + service::member::password, "GET", {{"account", account}, {"captcha", captcha}},
@@ -68,8 +67,8 @@ void VerifyScene::beforeShow(const engine::Params& params) {
 
 void VerifyScene::send() {
     const std::string code = fieldText(0), captcha = fieldText(1);
-    if (!shell::checkData(svc_.alerts, "blank", "验证码", code)) return;
-    if (!shell::checkData(svc_.alerts, "blank", "图形验证码", captcha)) return;
+    if (!check("blank", "验证码", code)) return;
+    if (!check("blank", "图形验证码", captcha)) return;
     const nlohmann::json body{{"memberid", memberId_}, {"code", code}, {"captcha", captcha}};
     std::weak_ptr<char> alive = alive_;
     svc_.api.callApi(

@@ -10,7 +10,6 @@
 #include "shell/service.h"
 #include "shell/session.h"
 #include "shell/style.h"
-#include "shell/validation.h"
 
 namespace member {
 
@@ -100,19 +99,19 @@ void RegisterScene::checkAccount(const std::string& account) {
 void RegisterScene::requestCode() {
     if (get_->text() != kGetLabel || resend_->text() != kResendLabel) return;  // the countdown runs
     const std::string account = fieldText(0), captcha = fieldText(1);
-    if (!shell::checkData(svc_.alerts, "blank", "帐号", account)) return;
-    if (!shell::checkData(svc_.alerts, "blank", "验证码", captcha)) return;
+    if (!check("blank", "帐号", account)) return;
+    if (!check("blank", "验证码", captcha)) return;
     std::weak_ptr<char> alive = alive_;
     svc_.api.callApi(
         svc_.env.memberApiUrl + service::member::signupAccount, "GET", {{"account", account}, {"captcha", captcha}},
         [this, alive](const nlohmann::json& id) {
             if (alive.expired()) return;
-            svc_.alerts.showMessage(nullptr, "注册验证码已送至手机号/邮箱地址", std::string("注册"));
             countdown(kCountdownSeconds, ++countdownRun_);
             memberId_ = bodyText(id);
             svc_.inputs.reCreateInput({fields_[2]});
             get_->setVisible(false);
             resend_->setVisible(true);
+            svc_.alerts.showMessage(nullptr, "注册验证码已送至手机号/邮箱地址", std::string("注册"), {}, liveFields());
         },
         [this, alive](const nlohmann::json& result, std::optional<int>) {
             if (alive.expired()) return;
@@ -141,8 +140,8 @@ void RegisterScene::countdown(int seconds, long run) {
 void RegisterScene::verify() {
     // Before a code was sent the code field does not exist and counts as empty.
     const std::string code = fields_[2]->input ? fieldText(2) : std::string();
-    if (!shell::checkData(svc_.alerts, "blank", "手机/邮箱收到的验证码", code)) return;
-    if (!shell::checkData(svc_.alerts, "select", "我已阅读并同意《律师会员声明及条款》", terms_->isOn())) return;
+    if (!check("blank", "手机/邮箱收到的验证码", code)) return;
+    if (!check("select", "我已阅读并同意《律师会员声明及条款》", terms_->isOn())) return;
     const std::string account = fieldText(0);
     const nlohmann::json body{{"mobile", account}, {"memberid", memberId_}, {"verify", code}, {"token", true}};
     std::weak_ptr<char> alive = alive_;

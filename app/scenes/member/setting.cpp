@@ -8,7 +8,6 @@
 #include "shell/service.h"
 #include "shell/session.h"
 #include "shell/style.h"
-#include "shell/validation.h"
 
 namespace member {
 
@@ -124,11 +123,10 @@ void SettingScene::listTapped(double contentY) {
 
 void SettingScene::finish() {
     const std::string password = fieldText(0), confirmation = fieldText(1);
-    auto& alerts = svc_.alerts;
-    if (!shell::checkData(alerts, "blank", "密码", password)) return;
-    if (!shell::checkData(alerts, "cgreater", "密码", password, {}, 8)) return;
-    if (!shell::checkData(alerts, "blank", "确认密码", confirmation)) return;
-    if (!shell::checkData(alerts, "equal", "密码", password, "确认密码", confirmation)) return;
+    if (!check("blank", "密码", password)) return;
+    if (!check("cgreater", "密码", password, {}, 8)) return;
+    if (!check("blank", "确认密码", confirmation)) return;
+    if (!check("equal", "密码", password, "确认密码", confirmation)) return;
     const auto& token = svc_.session.accessToken();
     nlohmann::json body{{"token", token ? nlohmann::json(*token) : nlohmann::json()},
                         {"password", password},
