@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell::CookieJar taken, reread;
     shell::applySetCookie(taken, text);
     shell::applySetCookie(reread, masked);
+    // (A value may itself read "***", the mask, now that a value runs to the
+    // first ";", "," or blank.)
     for (const auto& [name, value] : taken)
-        if (!value.empty() && reread.count(name))
+        if (!value.empty() && value != "***" && reread.count(name))
             FUZZ_CHECK(reread.at(name) != value, "%s shows in '%s'", name.c_str(), masked.c_str());
     std::size_t lines = 0, maskedLines = 0;
     for (char c : text) lines += c == '\n';
