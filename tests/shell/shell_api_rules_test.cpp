@@ -180,6 +180,12 @@ TEST(Masking, SecretsNeverInDebugOutput) {
 
     EXPECT_EQ(maskParams(json{{"password", "pw"}, {"comfirm", "pw"}, {"token", "t"}, {"account", "a"}}),
               (json{{"password", "***"}, {"comfirm", "***"}, {"token", "***"}, {"account", "a"}}));
+    // The codes of sign-up and recovery too: the captcha answer, the sign-up
+    // code (`verify`) and the reset code.
+    EXPECT_EQ(maskParams(json{{"captcha", "4821"}, {"verify", "604113"}, {"code", "271828"}, {"memberid", "7"}}),
+              (json{{"captcha", "***"}, {"verify", "***"}, {"code", "***"}, {"memberid", "7"}}));
+    EXPECT_EQ(maskAddress("https://s.cn/member/password?account=a&captcha=4821"),
+              "https://s.cn/member/password?account=a&captcha=***");
     EXPECT_EQ(maskCookieHeader("JSESSIONID=S1;SPRING_SECURITY_REMEMBER_ME_COOKIE=R1;"),
               "JSESSIONID=***;SPRING_SECURITY_REMEMBER_ME_COOKIE=***;");
     EXPECT_EQ(maskSetCookie("JSESSIONID=S1; Path=/member\nSPRING_SECURITY_REMEMBER_ME_COOKIE=R1"),
