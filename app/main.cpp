@@ -22,12 +22,13 @@ struct Arguments {
     std::string flow, origin, requestLog, documents, device = "iphone6";
     std::string monkeySeed, monkeyEvents = "1000", faults;  // no --faults: the monkey's default faults, none for a flow
     bool debug = false;
+    bool accessibility = false;  // the desktop's accessibility bridge on from the start
     bool probeFirstFrame = false;  // benchmarks: draw the launch cover once and exit
 };
 
 void usage() {
-    std::cerr << "usage: legal-client [--origin URL] [--device NAME] [--documents DIR] [--debug]\n"
-                 "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--faults SPEC] [--documents DIR] [--device NAME]\n"
+    std::cerr << "usage: legal-client [--origin URL] [--device NAME] [--documents DIR] [--debug] [--accessibility]\n"
+                 "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--faults SPEC] [--documents DIR] [--device NAME] [--accessibility]\n"
                  "       legal-client --monkey SEED --events N [--faults SPEC] [--origin URL] [--documents DIR] [--device NAME]\n"
                  "devices:";
     for (auto& d : engine::deviceProfiles()) std::cerr << " " << d;
@@ -51,6 +52,7 @@ bool parse(int argc, char** argv, Arguments& a) {
         else if (k == "--events") { if (!value(a.monkeyEvents)) return false; }
         else if (k == "--faults") { if (!value(a.faults)) return false; }
         else if (k == "--debug") a.debug = true;
+        else if (k == "--accessibility") a.accessibility = true;
         else if (k == "--probe-first-frame") a.probeFirstFrame = true;
         else if (k == "--help" || k == "-h") return false;
         else if (k.rfind("-platform", 0) == 0 || k.rfind("--platform", 0) == 0) { ++i; }  // Qt's own
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     options.fps = config::fps;
     options.documentsDir = args.documents;
     options.memoryKeychain = flow;
+    options.accessibilityBridge = args.accessibility;
     engine::Runtime runtime(argc, argv, options);
 
     engine::DemoService service;

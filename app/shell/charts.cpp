@@ -9,6 +9,7 @@
 #include <ctime>
 #include <numbers>
 
+#include "shell/accessibleNames.h"
 #include "shell/entityKinds.h"
 #include "shell/helpers.h"
 #include "shell/style.h"
@@ -379,8 +380,11 @@ double drawPie(double titleBottom, engine::Group& g, int sectionStart, const Pie
         auto pct = placeText(g, percentText(p), pctFont, colour);
         auto label = placeText(g, pie.data[i].label, labelFont, style::kChartGrey);
         if (const auto& tap = pie.data[i].tap) {
+            // One control for a reader: the share, named with its label.
             pct->onTap(tap);
             label->onTap(tap);
+            pct->setLabel(chartSegmentName(pie.data[i].label, percentText(p)));
+            label->setAccessibleRole(engine::AccessibleRole::Hidden);
         }
         const double theta = 3.6 * (drawnSum + p / 2);
         if (label->width() > W) label->setText(shortenToWidth(pie.data[i].label, labelFont, W));
@@ -422,6 +426,7 @@ double drawList(double viewTop, engine::Group& g, const ChartContent& content, c
         count->setPosition(10 + countColumn - count->width(), top);
         underline(g, *count, style::kCountBlue);
         if (content.reportParams && events.report) {
+            count->setLabel(countLinkName(count->text(), valueText(field(row, "name"))));
             count->onTap([report = *content.reportParams, row, onReport = events.report] {
                 onReport(reportLinkParams(report, row));
             });
@@ -464,6 +469,7 @@ double drawList(double viewTop, engine::Group& g, const ChartContent& content, c
     more->setAnchor(0.5, 0);
     more->setPosition(W / 2, viewTop + 10);
     underline(g, *more, style::kMoreBlue);
+    more->setLabel(seeAllName(content.title));
     more->onTap([moreFun = events.more] {
         if (moreFun) moreFun();
     });

@@ -227,6 +227,7 @@ void Inputs::raiseKeyboardCover(double padding) {
             return !autocompletePanel;
         });
         keyboardTouch->onTapThrough([this, alive] { return alive.expired() ? false : !autocompletePanel; });
+        keyboardTouch->setAccessibleRole(engine::AccessibleRole::Hidden);
     }
     keyboardTouch->toFront();
 }
@@ -283,6 +284,7 @@ void Inputs::buildPanel(const std::shared_ptr<engine::TextField>& target, const 
                                                      .width = width, .height = height, .fill = style::kWhite});
     bg->onTouch([](const engine::TouchEvent&) { return true; });
     bg->onTap([] {});
+    bg->setAccessibleRole(engine::AccessibleRole::Hidden);  // it only keeps taps from the screen beneath
     std::weak_ptr<char> alive = alive_;
     std::weak_ptr<engine::TextField> weakTarget = target;
     engine::TableViewOptions t;

@@ -31,6 +31,7 @@ public:
         dim->setAlpha(0.8);
         dim->onTouch([](const engine::TouchEvent&) { return true; });
         dim->onTap([] {});
+        dim->setAccessibleRole(engine::AccessibleRole::Hidden);
     }
 
     void beforeShow(const engine::Params& params) override {

@@ -78,5 +78,6 @@ inline const engine::Color kMemberPressed = engine::Color::gray(1, 0.2f);    // 
 
 // ---- onboarding -----------------------------------------------------------
 inline const engine::Color kGuideDot = engine::Color::rgb(22, 96, 104);
+inline const engine::Color kGuideSkip = engine::Color::rgb(22, 96, 104, 0.55f);  // the skip button's pill
 
 }  // namespace style

@@ -438,3 +438,13 @@ TEST_F(ListTest, EmptyResultSaysNothingWasFound) {
         step(400);
     }
 }
+
+TEST_F(ListTest, ARowIsNamedForReadersInReadingOrder) {
+    // Title and sub-line, each statistic with its label from the left, the
+    // tags; a statistic the record lacks reads as its column shows it.
+    const json full{{"name", "吕伟"}, {"office", "苏州英睿律师事务所"}, {"lawsuit", 57}, {"practiceYear", 2},
+                    {"cause", json::array({{{"name", "买卖合同纠纷"}}, {{"name", "借款合同纠纷"}}})}};
+    EXPECT_EQ(layoutRow(member("listLawyer"), full, 320).name,
+              "吕伟，苏州英睿律师事务所，诉讼57，经验2，买卖合同纠纷，借款合同纠纷");
+    EXPECT_EQ(layoutRow(member("listLawyer"), {{"name", "李律师"}}, 320).name, "李律师，诉讼-，经验-");
+}

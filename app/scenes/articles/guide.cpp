@@ -1,6 +1,7 @@
 #include "scenes/articles/guide.h"
 
 #include <engine/platform.h>
+#include <engine/widgets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,13 @@ void GuideScene::onCreate(const engine::Params&) {
                                                   .radius = 5, .fill = style::kGuideDot});
         c->setAlpha(i == page_ ? 1.0 : 0.5);
     }
+    // Besides the swipes, a button leaves the onboarding at once (the way a
+    // screen reader or a single tap can take).
+    const double skipTop = svc_.env.statusBarHeight + 8;
+    engine::Button::make(viewPtr(), {.x = W - 12 - 28, .y = skipTop + 14, .width = 56, .height = 28, .label = "跳过",
+                                     .font = engine::Font::regular(style::kCaptionText), .labelColor = style::kWhite,
+                                     .labelOverColor = style::kWhite, .fill = style::kGuideSkip, .overFill = style::kGuideDot,
+                                     .cornerRadius = 14, .onRelease = [this] { finish(); }});
     bg->onTouch([this](const engine::TouchEvent& e) {
         if (e.phase == engine::TouchEvent::Phase::Began) {
             changing_ = false;

@@ -2,6 +2,7 @@
 
 #include <engine/platform.h>
 
+#include "shell/accessibleNames.h"
 #include "shell/alerts.h"
 #include "shell/apiClient.h"
 #include "shell/environment.h"
@@ -95,6 +96,8 @@ void MoreScene::renderRow(const engine::RowRenderEvent& e) {
     count->setPosition(e.width - 10, e.height / 2);
     const double room = e.width - 20 - countColumn_ - 5;
     const FittedLine line = fitOneLine(shell::valueText(shell::field(*row, "name")), 16, room);
+    // A tap opens the judgments counted: the row says so to a reader.
+    e.row->setLabel(shell::countLinkName(count->text(), shell::valueText(shell::field(*row, "name"))));
     auto name = engine::Text::make(e.row, {.text = line.text, .font = engine::Font::regular(line.fontSize)});
     name->setAnchor(0, 0.5);
     name->setPosition(10, e.height / 2);

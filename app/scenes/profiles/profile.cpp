@@ -219,6 +219,7 @@ void ProfileScene::buildHeader() {
     if (kind_.callLink && !twin_) {
         // A call needs an identifier of the calling app; the tap does nothing
         // until one is put in the shared variable store.
+        icon_->setLabel("拨打电话");
         icon_->onTap([] {
             const std::any* id = engine::scenes().variable("txiaoyuId");
             const std::string* text = id ? std::any_cast<std::string>(id) : nullptr;

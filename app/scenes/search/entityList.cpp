@@ -150,11 +150,14 @@ void EntityListScene::buildSortMenu(double top) {
         const int index = static_cast<int>(std::ceil((y - b.yMin) / band));
         pickSort(std::clamp(index, 1, static_cast<int>(n)));
     });
+    menuBox_->setAccessibleRole(engine::AccessibleRole::Hidden);  // its names are the controls
     for (std::size_t i = 0; i < n; ++i) {
         const double nameTop = top + 5 + static_cast<double>(i) * (nameH + 5);
         auto t = engine::Text::make(menu_, {.text = member_.sortTypes[i].name, .font = font, .color = style::kControlGrey});
         t->setAnchor(1, 0);
         t->setPosition(right, nameTop);
+        // Each name is a control of its own (a reader presses it by name).
+        t->onTap([this, i] { pickSort(static_cast<int>(i) + 1); });
         if (i > 0) {
             const double y = nameTop - 2.5;
             engine::Line::make(menu_, {.points = {{boxLeft, y}, {boxLeft + boxW, y}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/accessibleNames.h"
 #include "shell/answer.h"
 #include "shell/style.h"
 
@@ -60,6 +61,7 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     const double titleWidth = (rowWidth - 20) * member.titleWidthFactor;
     const double titleRight = kLeft + titleWidth;
 
+    std::vector<std::string> spoken{presentText(record, "name")};
     double bottom = kPad;
     auto title = textPiece(presentText(record, "name"), engine::Font::regular(style::kTitleText), style::kBlack, kLeft, bottom, titleWidth);
     bottom += title.height;
@@ -68,6 +70,7 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     for (const auto& field : member.subLines) {
         std::string text = presentText(record, field);
         if (text.empty()) continue;  // an absent sub-line takes no space
+        spoken.push_back(text);
         auto sub = textPiece(std::move(text), engine::Font::regular(style::kCaptionText), style::kRowGrey, kLeft, bottom + kGap, titleWidth);
         bottom += kGap + sub.height;
         out.pieces.push_back(std::move(sub));
@@ -80,6 +83,7 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
             if (const auto& name = shell::field(c, "name"); name.is_string()) tags.push_back(name.get<std::string>());
         }
     }
+    const std::vector<std::string> tagNames = tags;
     if (!tags.empty()) {
         const double pad = member.tags.padding;
         const double blockTop = bottom + kGap;
@@ -117,6 +121,7 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
     const double free = rowWidth - titleRight - 10;
     const double columnWidth = free / member.columnDivisor;
     const double middle = out.height / 2;
+    std::vector<std::string> stats;
     for (std::size_t i = 0; i < member.statistics.size(); ++i) {
         const auto& column = member.statistics[i];
         const double right = rowWidth - 5 - columnWidth * static_cast<double>(i);
@@ -128,13 +133,18 @@ RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, doub
         // The value's top lies 5 under the label's bottom, that is on the middle.
         auto value = textPiece(statText(record, column.field), engine::Font::boldFont(style::kCaptionText), style::kBlack, labelRight,
                                middle, 0, 1);
+        stats.insert(stats.begin(), label.text + value.text);  // read from the left
         out.pieces.push_back(std::move(label));
         out.pieces.push_back(std::move(value));
     }
+    spoken.insert(spoken.end(), stats.begin(), stats.end());
+    spoken.insert(spoken.end(), tagNames.begin(), tagNames.end());
+    out.name = shell::rowName(spoken);
     return out;
 }
 
 void drawRow(const RowLayout& layout, engine::Group& row) {
+    row.setLabel(layout.name);
     for (const auto& p : layout.pieces) {
         if (p.kind == RowPiece::Kind::Box) {
             auto box = engine::Rect::make(&row, {.width = p.width, .height = p.height, .fill = p.color,

@@ -27,6 +27,9 @@ struct RowLayout {
     std::vector<RowPiece> pieces;
     double height = 0;
     int tagLines = 0;
+    // What a screen reader hears: the title and sub-lines, each statistic
+    // with its label ("诉讼57"), then the tags.
+    std::string name;
 };
 
 // The text a statistics column shows for a record field: numbers as
@@ -34,5 +37,6 @@ struct RowLayout {
 std::string statText(const nlohmann::json& record, const std::string& field);
 
 RowLayout layoutRow(const ListMember& member, const nlohmann::json& record, double rowWidth);
-// Builds the layout's objects into `row` (origin at the row's top-left).
+// Builds the layout's objects into `row` (origin at the row's top-left) and
+// names the row.
 void drawRow(const RowLayout& layout, engine::Group& row);

@@ -74,6 +74,7 @@ FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::
     auto bg = engine::Rect::make(group_, {.x = P / 2, .y = H / 2, .width = P, .height = H, .fill = style::kPanelBeige});
     bg->onTouch([](const engine::TouchEvent&) { return true; });
     bg->onTap([] {});
+    bg->setAccessibleRole(engine::AccessibleRole::Hidden);  // it only keeps taps from the list beneath
 
     // Title line, level with the list's back button (at `lineY`).
     auto title = engine::Text::make(group_, {.text = "过滤搜寻条件", .font = engine::Font::regular(style::kBodyText)});

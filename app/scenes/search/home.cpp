@@ -74,6 +74,9 @@ void HomeScene::drawBar(const SearchCategory& info, double top) {
     icon->setAnchor(0, 0.5);
     icon->setPosition(30, top + info.height / 2);
     icon->setLabel(info.title + "列表");
+    // The icon is a control of its own: it opens the list at once.
+    const SearchCategory* opener = &info;
+    icon->onTap([opener] { opener->submit(""); });
     auto title = engine::Text::make(bar, {.text = info.title, .font = engine::Font::boldFont(style::kTitleText),
                                           .color = style::kWhite});
     auto hint = engine::Text::make(bar, {.text = info.hint, .font = engine::Font::regular(style::kSmallText),

@@ -30,6 +30,15 @@ struct TouchEvent {
 
 namespace detail { struct ObjectImpl; }
 
+// What a screen reader calls an object. Automatic: a tappable text is a link,
+// a switch a check box, a tab bar's button a tab, a text field a text field,
+// any other tappable object (and a table row) a button, an object that only
+// shows a text or a label static text. Hidden: screen readers see neither
+// the object nor what it holds (a blocker, a surface that only catches taps
+// beside its controls, a drawing for the look). Table views are lists and scroll
+// views scroll areas, which scroll by a reader's actions.
+enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden, List, ScrollArea };
+
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 public:
     virtual ~DisplayObject();
@@ -89,6 +98,11 @@ public:
     // Accessible name (screen readers, the flow runner's `tap "TEXT"`).
     void setLabel(const std::string& label);
     std::string label() const;
+    // A tappable object without a label is named by its text, or a group by
+    // the texts inside it in reading order; set a label where that does not
+    // say what a tap does.
+    void setAccessibleRole(AccessibleRole role);
+    AccessibleRole accessibleRole() const;
     // Free-form name for debugging and the display-tree dump.
     void setName(const std::string& name);
     std::string name() const;

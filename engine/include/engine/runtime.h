@@ -27,6 +27,10 @@ struct RuntimeOptions {
     double windowScale = 0;      // simulator window pixels per unit; 0: fit the desktop
     AppIdentity identity{};        // names the platform and people see
     ContentMetrics metrics{};      // the content area and image variants
+    // The desktop's accessibility bridge stays on whether or not a screen
+    // reader asked for it (flows that walk the accessible tree); it needs a
+    // display (not the offscreen platform) and a session bus.
+    bool accessibilityBridge = false;
 };
 
 class Runtime {

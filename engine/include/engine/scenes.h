@@ -12,6 +12,12 @@
 
 namespace engine {
 
+namespace detail {
+// The screen or overlay on its way out while a change runs (screen readers
+// no longer see it); null otherwise.
+const DisplayObject* leavingView();
+}  // namespace detail
+
 class Scene {
 public:
     virtual ~Scene() = default;
@@ -67,6 +73,7 @@ public:
     struct Impl;
     explicit SceneManager(Impl* impl) : impl_(impl) {}
 private:
+    friend const DisplayObject* detail::leavingView();
     Impl* impl_{};
 };
 

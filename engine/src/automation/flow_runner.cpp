@@ -7,6 +7,7 @@
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
 
+#include <engine/accessibility.h>
 #include <engine/automation/flow.h>
 #include <engine/automation/inspect.h>
 #include <engine/native.h>
@@ -19,12 +20,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <iostream>
 #include <sstream>
 #include <sys/prctl.h>
@@ -189,9 +193,9 @@ std::vector<std::string> visibleTexts() {
     return out;
 }
 
-std::string summary(const std::vector<std::string>& texts) {
+std::string summary(const std::vector<std::string>& texts, size_t limit = 600) {
     std::string s;
-    for (size_t i = 0; i < texts.size() && s.size() < 600; ++i) s += (i ? " | " : "") + texts[i];
+    for (size_t i = 0; i < texts.size() && s.size() < limit; ++i) s += (i ? " | " : "") + texts[i];
     return s;
 }
 
@@ -282,6 +286,11 @@ public:
             return {};
         }
         if (cmd == "alert") return pressAlert(arg(1));
+        if (cmd == "press") return pressNamed(arg(1));
+        if (cmd == "scroll") {
+            if (arg(1) != "down" && arg(1) != "up") return "scroll needs down or up";
+            return scrollLargest(arg(1) == "down" ? 1 : -1);
+        }
         if (cmd == "expect") return expect(w);
         if (cmd == "screenshot") {
             const std::string path = resolve(arg(1));
@@ -558,6 +567,58 @@ private:
         return "the alert has no button \"" + button + "\"";
     }
 
+    // Presses the accessible object of that name through its press action
+    // alone, as a screen reader does.
+    std::string pressNamed(const std::string& name) {
+        for (const auto& n : accessibleNodes())
+            if (n.pressable && n.name == name) {
+                if (!pressAccessible(n)) return "\"" + name + "\" cannot be pressed now";
+                rt_.step(1000.0 / 30);
+                return {};
+            }
+        return "no pressable accessible object \"" + name + "\"; pressable: " + accessibleSummary(true);
+    }
+
+    // Scrolls the largest list or scroll area on screen through its scroll
+    // action, as a screen reader does.
+    std::string scrollLargest(int direction) {
+        const AccessibleNode* best = nullptr;
+        const auto nodes = accessibleNodes();
+        for (const auto& n : nodes)
+            if (n.scrollable && (!best || n.box.width() * n.box.height() > best->box.width() * best->box.height())) best = &n;
+        if (!best) return "no list or scroll area on screen";
+        if (!scrollAccessible(*best, direction)) return "the " + roleWord(best->role) + " cannot scroll now";
+        rt_.step(1000.0 / 30);
+        return {};
+    }
+
+    std::string expectAccessible(const std::string& name, const std::string& role) {
+        for (const auto& n : accessibleNodes())
+            if (n.name == name && (role.empty() || roleWord(n.role) == role)) return {};
+        return "expected an accessible object \"" + name + "\"" + (role.empty() ? "" : " (" + role + ")") +
+               "; exposed: " + accessibleSummary(false);
+    }
+
+    // Every pressable object on screen has a name.
+    std::string expectNamed() {
+        std::string unnamed;
+        for (const auto& n : accessibleNodes())
+            if (n.pressable && n.name.empty()) {
+                auto o = n.object.lock();
+                unnamed += std::string(unnamed.empty() ? "" : ", ") + roleWord(n.role) + " at " +
+                           std::to_string(int(n.box.xMin)) + " " + std::to_string(int(n.box.yMin)) +
+                           (o && !o->impl().name.empty() ? " (" + o->impl().name + ")" : "");
+            }
+        return unnamed.empty() ? std::string() : "pressable objects without a name: " + unnamed;
+    }
+
+    static std::string accessibleSummary(bool pressableOnly) {
+        std::vector<std::string> out;
+        for (const auto& n : accessibleNodes())
+            if (!pressableOnly || n.pressable) out.push_back(roleWord(n.role) + " \"" + n.name + "\"");
+        return summary(out, 4000);
+    }
+
     std::string expect(const std::vector<std::string>& w) {
         auto arg = [&](size_t i) { return i < w.size() ? unq(w[i]) : std::string(); };
         const std::string what = arg(1);
@@ -576,6 +637,8 @@ private:
             if (!anyTextContains(arg(2))) return {};
             return "expected no text containing \"" + arg(2) + "\"";
         }
+        if (what == "accessible") return expectAccessible(arg(2), w.size() > 3 ? arg(3) : std::string());
+        if (what == "named") return expectNamed();
         if (what == "alert") {
             if (alertShowing()) {
                 auto a = currentAlert();
@@ -619,10 +682,41 @@ std::vector<std::string> FlowSession::fields() const { return runner_->fieldsOnS
 std::vector<ScreenTarget> FlowSession::tabButtons(int& selected) const { return runner_->tabButtons(selected); }
 const std::string& FlowSession::reply() const { return runner_->reply(); }
 
-int runFlowSteps(FlowSession& session, std::istream& in, std::ostream& out) {
+// A line from standard input; until one has come, the event loop runs (the
+// accessibility bridge answers a screen reader between two commands) and
+// wakes when input arrives.
+bool readLineServing(std::string& buffer, std::string& line) {
+    for (;;) {
+        if (auto nl = buffer.find('\n'); nl != std::string::npos) {
+            line = buffer.substr(0, nl);
+            buffer.erase(0, nl + 1);
+            return true;
+        }
+        pollfd in{0, POLLIN, 0};
+        if (::poll(&in, 1, 0) == 0) {
+            QSocketNotifier readable(0, QSocketNotifier::Read);
+            QEventLoop loop;
+            QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        char chunk[4096];
+        const ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (buffer.empty()) return false;
+            line = std::move(buffer);
+            buffer.clear();
+            return true;
+        }
+        buffer.append(chunk, size_t(n));
+    }
+}
+
+// Answers each line `next` gives with one line on `out`.
+int answerEach(FlowSession& session, const std::function<bool(std::string&)>& next, std::ostream& out) {
     std::string line;
     int failures = 0;
-    while (std::getline(in, line)) {
+    while (next(line)) {
         const std::string why = session.run(line);
         if (!why.empty()) {
             out << "fail: " << why << std::endl;
@@ -634,12 +728,20 @@ int runFlowSteps(FlowSession& session, std::istream& in, std::ostream& out) {
     return failures ? 1 : 0;
 }
 
+int runFlowSteps(FlowSession& session, std::istream& in, std::ostream& out) {
+    return answerEach(session, [&in](std::string& line) { return bool(std::getline(in, line)); }, out);
+}
+
 }  // namespace detail
 
 int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(bool)> launch) {
     if (options.file == "-") {
         // Step by step: one answer line per command.
         FlowSession session(runtime, options, std::move(launch));
+        if (detail::rt().options.accessibilityBridge) {
+            std::string buffer;
+            return answerEach(session, [&buffer](std::string& line) { return readLineServing(buffer, line); }, std::cout);
+        }
         return runFlowSteps(session, std::cin, std::cout);
     }
     FlowRunner runner(runtime, options, std::move(launch));

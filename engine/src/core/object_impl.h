@@ -50,6 +50,12 @@ struct ObjectImpl {
     std::function<bool()> tapThrough{};
     std::function<bool(const TouchEvent&)> touch{};
     std::string label{}, name{};
+    // Screen readers: the role, what the press action does instead of a tap
+    // (a table row's press), and a checked or selected state (switches, tabs).
+    AccessibleRole a11yRole = AccessibleRole::Automatic;
+    std::function<void()> a11yPress{};
+    std::function<bool()> a11yChecked{};
+    std::function<void(int direction)> a11yScroll{};  // scrolling views: +1 shows what lies below
     bool scrollContainer = false;  // scroll and table views take over moving touches
 
     std::vector<ObjectPtr> children{};  // groups only, bottom first

@@ -322,6 +322,8 @@ void DisplayObject::onTouch(std::function<bool(const TouchEvent&)> h) { impl_->t
 bool DisplayObject::tappable() const { return impl_->tap || impl_->tapAt || impl_->tapThrough || impl_->touch; }
 void DisplayObject::setLabel(const std::string& l) { impl_->label = l; }
 std::string DisplayObject::label() const { return impl_->label; }
+void DisplayObject::setAccessibleRole(AccessibleRole role) { impl_->a11yRole = role; }
+AccessibleRole DisplayObject::accessibleRole() const { return impl_->a11yRole; }
 void DisplayObject::setName(const std::string& n) { impl_->name = n; }
 std::string DisplayObject::name() const { return impl_->name; }
 

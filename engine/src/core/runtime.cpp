@@ -232,6 +232,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --no-first-run", 1);
+    if (options.accessibilityBridge) setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setAppIdentity(options.identity);
     setContentMetrics(options.metrics);
@@ -422,6 +423,7 @@ void Runtime::reset() {
     c.frameCallbacks.clear();
     scrollersMoving() = 0;
     g_state->touch = {};
+    accessibilityChanged();
 }
 
 bool Runtime::setDevice(const std::string& name) {

@@ -65,6 +65,7 @@ bool systemLayerBlocks();
 void resetNative();
 void updateStatusBar();
 void installAccessibility();
+void accessibilityChanged();  // what screen readers see is looked at again
 int& scrollersMoving();  // an alert or the activity indicator takes every touch
 std::shared_ptr<engine::TimerHandle>& spinnerTimer();
 

@@ -73,6 +73,7 @@ struct SceneManager::Impl {
         modalBlocker->onTap([] {});
         modalBlocker->setVisible(false);
         modalBlocker->setName("modalBlocker");
+        modalBlocker->setAccessibleRole(AccessibleRole::Hidden);
     }
 
     // Completes the running screen change at once: both views at rest, the
@@ -297,6 +298,15 @@ Scene* SceneManager::scene(const std::string& name) const {
     return it == impl_->built.end() ? nullptr : it->second.get();
 }
 bool SceneManager::transitioning() const { return impl_->change.has_value() || impl_->overlayMove.has_value(); }
+
+namespace detail {
+const DisplayObject* leavingView() {
+    auto* m = scenes().impl_;
+    if (m->change && m->change->oldView) return m->change->oldView.get();
+    if (m->overlayMove && !m->overlayMove->showing && m->overlayMove->scene) return m->overlayMove->scene->viewPtr().get();
+    return nullptr;
+}
+}  // namespace detail
 void SceneManager::reset() {
     auto& m = *impl_;
     for (auto& [name, scene] : m.built) scene->onDestroy();

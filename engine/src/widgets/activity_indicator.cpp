@@ -45,6 +45,7 @@ void setActivityIndicator(bool on, bool blocksTouches) {
         blocker->onTouch([](const TouchEvent&) { return true; });
         blocker->onTap([] {});
         blocker->setName("activityIndicatorBlocker");
+        blocker->setAccessibleRole(AccessibleRole::Hidden);
         g_blocker = blocker;
         Rect::make(g_indicator, {.width = 64, .height = 64, .fill = Color{0, 0, 0, 0.6f}, .cornerRadius = 10});
         auto spinner = Group::make(g_indicator);

@@ -37,6 +37,7 @@ static void drawAlert(AlertState& a) {
     dim->onTouch([](const TouchEvent&) { return true; });
     dim->onTap([] {});
     dim->setName("alertBlocker");
+    dim->setAccessibleRole(AccessibleRole::Hidden);
     const double boxW = 270, pad = 16;
     auto title = Text::make(a.group, {.text = a.info.title, .font = Font::boldFont(17), .width = boxW - 2 * pad,
                                       .align = Align::Center});

@@ -73,6 +73,8 @@ void updateKeyboard() {
     if (focused && !s.keyboard) {
         s.keyboard = Group::make(&systemLayer());
         s.keyboard->setName("keyboard");
+        // Drawn for the look of the simulator; readers edit the field itself.
+        s.keyboard->setAccessibleRole(AccessibleRole::Hidden);
         s.keyboard->toBack();
         drawKeyboard(*s.keyboard, *focused, s.keyboardHeight);
     }

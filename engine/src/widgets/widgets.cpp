@@ -49,6 +49,7 @@ std::shared_ptr<Button> Button::make(Group* parent, ButtonOptions o) {
     if (!o.label.empty())
         st->label = Text::make(b.get(), {.text = o.label, .font = o.font, .color = o.labelColor});
     b->setLabel(!o.accessibleLabel.empty() ? o.accessibleLabel : o.label);
+    b->setAccessibleRole(AccessibleRole::Button);
     std::weak_ptr<State> ws = st;
     b->onTouch([ws, bw = std::weak_ptr<Button>(b)](const TouchEvent& e) {
         auto s = ws.lock();
@@ -134,6 +135,11 @@ std::shared_ptr<TabBar> TabBar::make(Group* parent, TabBarOptions o) {
             return true;
         });
         hit->onTap([] {});
+        hit->setAccessibleRole(AccessibleRole::Tab);
+        hit->impl().a11yChecked = [wb, i] {
+            auto bb = wb.lock();
+            return bb && bb->selected() == i;
+        };
         tab.normal = Image::make(bar.get(), {.file = b.defaultFile, .x = cx, .y = top + b.height / 2,
                                              .width = b.width, .height = b.height});
         if (!b.overFile.empty())
@@ -192,6 +198,11 @@ std::shared_ptr<Switch> Switch::make(Group* parent, SwitchOptions o) {
     hit->setHitTestable(true);
     sw->setLabel(o.accessibleLabel);
     std::weak_ptr<State> ws = st;
+    sw->setAccessibleRole(AccessibleRole::CheckBox);
+    sw->impl().a11yChecked = [ws] {
+        auto s = ws.lock();
+        return s && s->on;
+    };
     sw->onTap([ws] {
         auto s = ws.lock();
         if (!s) return;
@@ -368,6 +379,19 @@ struct Scroller {
         }
         return Gesture::Still;
     }
+    // A screen reader's scroll: most of a view further (+1 shows what lies
+    // below); at that end, what a drag there reports (a list then loads its
+    // next page).
+    void page(int direction) {
+        const double target = std::clamp(offset - direction * viewH * 0.8, minOffset(), 0.0);
+        limitSent = false;
+        if (std::abs(target - offset) < 0.5) {
+            limit(direction > 0 ? "up" : "down");
+            return;
+        }
+        scrollTo(target, 0);
+        fire(ScrollEvent::Phase::Ended);
+    }
     void scrollTo(double o, double time) {
         stop();
         o = std::clamp(o, minOffset(), 0.0);
@@ -409,6 +433,7 @@ GroupPtr frameScrolling(Group& view, double left, double top, double w, double h
 // into view takes it again, cleared of what the row before drew.
 struct TableView::State {
     TableViewOptions o{};
+    std::weak_ptr<State> self{};
     TableDataSource source{};    // the app's; empty rowCount: the row list below
     std::vector<TableRow> own{};  // the row list insertRow fills
     std::vector<double> tops{};   // each row's top, from the source's heights
@@ -485,6 +510,10 @@ struct TableView::State {
         if (!o.noLines && style.lineVisible)
             Line::make(g, {.points = {{0, h - 0.5}, {o.width, h - 0.5}}, .color = style.lineColor, .width = 1});
         drawn[size_t(i)] = g;
+        // A drawn row is a button to screen readers, pressed as a tap on it is.
+        g->impl().a11yPress = [ws = self, i] {
+            if (auto s = ws.lock()) s->pressRow(i);
+        };
         const RowRenderEvent ev{i, g.get(), o.width, h, paramsOf(i)};
         if (!ownRows()) {
             if (source.renderRow) { auto f = source.renderRow; f(ev); }
@@ -499,6 +528,9 @@ struct TableView::State {
         GroupPtr g = std::move(drawn[size_t(i)]);
         if (!g) return;
         drawn[size_t(i)].reset();
+        g->impl().a11yPress = nullptr;
+        g->setLabel({});  // the next row names itself
+        g->setAccessibleRole(AccessibleRole::Automatic);
         while (g->numChildren() > 1) g->child(g->numChildren() - 1)->removeSelf();
         if (g->removed()) return;  // taken down by the row's own drawing
         pool->insert(g);
@@ -544,12 +576,19 @@ struct TableView::State {
             f({ph, i, paramsOf(i)});
         }
     }
+    // What a tap on a drawn row does: its press, then its release.
+    void pressRow(int i) {
+        if (i < 0 || i >= count() || !drawn[size_t(i)]) return;
+        rowTouch(RowTouchEvent::Phase::Press, i);
+        if (i < count() && drawn[size_t(i)]) rowTouch(RowTouchEvent::Phase::Release, i);
+    }
 };
 
 std::shared_ptr<TableView> TableView::make(Group* parent, TableViewOptions o) {
     auto tv = detail::makeObject<TableView>(parent);
     auto st = std::make_shared<State>();
     tv->state_ = st;
+    st->self = st;
     st->o = o;
     st->source = o.source;
     st->content = frameScrolling(*tv, o.left, o.top, o.width, o.height, o.hideBackground, o.background, st->scroller,
@@ -559,6 +598,10 @@ std::shared_ptr<TableView> TableView::make(Group* parent, TableViewOptions o) {
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->layout(); };
     std::weak_ptr<State> ws = st;
+    tv->setAccessibleRole(AccessibleRole::List);
+    tv->impl().a11yScroll = [ws](int direction) {
+        if (auto s = ws.lock()) s->scroller.page(direction);
+    };
     tv->onTouch([ws](const TouchEvent& e) {
         auto s = ws.lock();
         if (!s) return false;
@@ -710,6 +753,14 @@ std::shared_ptr<ScrollView> ScrollView::make(Group* parent, ScrollViewOptions o)
     State* raw = st.get();
     st->scroller.moved = [raw] { raw->content->setY(-raw->o.height / 2 + raw->scroller.offset); };
     std::weak_ptr<State> ws = st;
+    sv->setAccessibleRole(AccessibleRole::ScrollArea);
+    if (!o.verticalScrollDisabled)
+        sv->impl().a11yScroll = [ws](int direction) {
+            if (auto s = ws.lock()) {
+                s->measure();
+                s->scroller.page(direction);
+            }
+        };
     sv->onTouch([ws](const TouchEvent& e) {
         auto s = ws.lock();
         if (!s || s->o.verticalScrollDisabled) return false;
