@@ -15,6 +15,7 @@ App::App() : App(Options{}) {}
 App::App(const Options& options)
     : env_(shell::Environment::forOrigin(options.origin, options.debugable)),
       api_(env_, alerts_),
+      session_(alerts_),
       inputs_(env_, api_),
       panelSlide_(tabBar_),
       navigator_(env_, tabBar_, inputs_, api_, session_, alerts_),

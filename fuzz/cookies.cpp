@@ -14,7 +14,8 @@
 
 namespace {
 
-bool cookieValueChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"'; }
+// A value ends at the first ";", "," or blank.
+bool cookieValueChar(char c) { return c != ';' && c != ',' && c != '\0' && !std::isspace(static_cast<unsigned char>(c)); }
 
 // The header built from `jar` and its masked form: no value that is set
 // shows through the mask, in any of the header's forms.
@@ -74,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell::CookieJar taken, reread;
     shell::applySetCookie(taken, text);
     shell::applySetCookie(reread, masked);
+    // (A value may itself read "***", the mask, now that a value runs to the
+    // first ";", "," or blank.)
     for (const auto& [name, value] : taken)
-        if (!value.empty() && reread.count(name))
+        if (!value.empty() && value != "***" && reread.count(name))
             FUZZ_CHECK(reread.at(name) != value, "%s shows in '%s'", name.c_str(), masked.c_str());
     std::size_t lines = 0, maskedLines = 0;
     for (char c : text) lines += c == '\n';

@@ -8,6 +8,11 @@
 #include "scenes/articles/data.h"
 #include "scenes/articles/guide.h"
 #include "scenes/articles/listRecommend.h"
+#include "scenes/member/account.h"
+#include "scenes/member/login.h"
+#include "scenes/member/recovery.h"
+#include "scenes/member/register.h"
+#include "scenes/member/setting.h"
 #include "scenes/profiles/listReport.h"
 #include "scenes/profiles/more.h"
 #include "scenes/profiles/profile.h"
@@ -33,4 +38,10 @@ void registerScenes(const shell::Services& services) {
     m.add("more", [services] { return std::make_unique<profiles::MoreScene>(services); });
     m.add("listReport", [services] { return std::make_unique<profiles::ListReportScene>(services); });
     m.add("report", [services] { return std::make_unique<profiles::ReportScene>(services); });
+    m.add("login", [services] { return std::make_unique<member::LoginScene>(services); });
+    m.add("register", [services] { return std::make_unique<member::RegisterScene>(services); });
+    m.add("setting", [services] { return std::make_unique<member::SettingScene>(services); });
+    m.add("forget", [services] { return std::make_unique<member::ForgetScene>(services); });
+    m.add("verify", [services] { return std::make_unique<member::VerifyScene>(services); });
+    m.add("account", [services] { return std::make_unique<member::AccountScene>(services); });
 }

@@ -22,7 +22,12 @@ std::string lower(std::string s) {
 }
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool isCookieValueChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"'; }
+// A cookie value runs to the first ";", "," or blank, as cookies are
+// written: a session id such as "ABC.node1" and a remember-me value holding
+// "+", "/", "-" or "=" are kept whole.
+bool isCookieValueChar(char c) {
+    return c != ';' && c != ',' && !std::isspace(static_cast<unsigned char>(c)) && c != '\0';
+}
 
 // Every NAME=VALUE of a Set-Cookie text, in order, with where its value
 // starts and ends.
@@ -189,7 +194,12 @@ std::string formatParams(const nlohmann::json& params) {
     return out;
 }
 
-bool isSecretKey(const std::string& key) { return key == "password" || key == "comfirm" || key == "token"; }
+bool isSecretKey(const std::string& key) {
+    // The password, its confirmation, the member token, and the codes of
+    // sign-up and recovery (the captcha answer, the sign-up and reset codes).
+    return key == "password" || key == "comfirm" || key == "token" || key == "captcha" || key == "verify" ||
+           key == "code";
+}
 
 static const char* const kMask = "***";
 

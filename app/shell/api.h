@@ -35,8 +35,8 @@ std::string buildQuery(const nlohmann::json& params);
 const std::string* findHeader(const HeaderMap& headers, const std::string& name);
 
 // Applies a Set-Cookie header value (several cookies joined by "\n") to the
-// jar: NAME=VALUE with NAME of [A-Za-z0-9_] and VALUE a non-empty run of
-// [A-Za-z0-9"]; JSESSIONID is stored, the remember-me cookie is stored or,
+// jar: NAME=VALUE with NAME of [A-Za-z0-9_] and VALUE a non-empty run up to
+// the first ";", "," or blank; JSESSIONID is stored, the remember-me cookie is stored or,
 // for the value "", cleared after the whole header was read.
 void applySetCookie(CookieJar& jar, const std::string& setCookie);
 // Session and remember-me values carried in a decoded JSON answer win over
@@ -62,8 +62,8 @@ private:
 // returned as its plain text.
 std::string formatParams(const nlohmann::json& params);
 
-// Masking for debug output: the values of password, comfirm and token, and
-// every cookie value.
+// Masking for debug output: the values of password, comfirm, token and the
+// codes (captcha, verify, code), and every cookie value.
 bool isSecretKey(const std::string& key);
 std::string maskAddress(const std::string& address);
 nlohmann::json maskParams(const nlohmann::json& params);

@@ -3,6 +3,7 @@
 #include <engine/clock.h>
 #include <engine/platform.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "shell/apiClient.h"
@@ -11,17 +12,17 @@
 
 namespace shell {
 
-void Captcha::createCaptcha(engine::GroupPtr sceneGroup, double x, double y) {
+void Captcha::createCaptcha(engine::GroupPtr sceneGroup, double x, double y, engine::Size box) {
     std::weak_ptr<char> alive = alive_;
-    auto next = [this, alive, sceneGroup, x, y] {
-        if (!alive.expired()) createCaptcha2(sceneGroup, x, y);
+    auto next = [this, alive, sceneGroup, x, y, box] {
+        if (!alive.expired()) createCaptcha2(sceneGroup, x, y, box);
     };
     api_.callApi(env_.memberApiUrl + service::member::captchaVerify, "GET", nullptr,
                  [next](const nlohmann::json&) { next(); },
                  [next](const nlohmann::json&, std::optional<int>) { next(); });
 }
 
-void Captcha::createCaptcha2(engine::GroupPtr sceneGroup, double x, double y) {
+void Captcha::createCaptcha2(engine::GroupPtr sceneGroup, double x, double y, engine::Size box) {
     const std::time_t t = static_cast<std::time_t>(engine::wallClock());
     std::tm local{};
     localtime_r(&t, &local);
@@ -35,7 +36,7 @@ void Captcha::createCaptcha2(engine::GroupPtr sceneGroup, double x, double y) {
     request.followRedirects = true;
     request.responseFile = engine::files::tempPath(std::string("C") + stamp + ".jpg");
     std::weak_ptr<char> alive = alive_;
-    engine::http().send(request, [this, alive, sceneGroup, x, y, path = request.responseFile](
+    engine::http().send(request, [this, alive, sceneGroup, x, y, box, path = request.responseFile](
                                      const engine::HttpResponse& r) {
         if (alive.expired()) return;
         // An error page saved as the image would show as a broken captcha:
@@ -43,7 +44,15 @@ void Captcha::createCaptcha2(engine::GroupPtr sceneGroup, double x, double y) {
         if (r.isError || r.status != 200) return;
         const std::string file = r.responseFile.empty() ? path : r.responseFile;
         if (captcha_) captcha_->removeSelf();
-        captcha_ = engine::Image::make(sceneGroup ? sceneGroup.get() : nullptr, {.file = file, .x = x, .y = y});
+        double width = 0, height = 0;  // natural size
+        const auto natural = engine::imageSize(file);
+        if (box.width > 0 && box.height > 0 && natural && natural->width > 0 && natural->height > 0) {
+            const double scale = std::min({1.0, box.width / natural->width, box.height / natural->height});
+            width = natural->width * scale;
+            height = natural->height * scale;
+        }
+        captcha_ = engine::Image::make(sceneGroup ? sceneGroup.get() : nullptr,
+                                       {.file = file, .x = x, .y = y, .width = width, .height = height});
         if (!sceneGroup) captcha_->removeSelf();
     });
 }

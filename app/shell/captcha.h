@@ -13,9 +13,11 @@ struct Environment;
 class Captcha {
 public:
     Captcha(const Environment& env, ApiClient& api) : env_(env), api_(api) {}
-    void createCaptcha(engine::GroupPtr sceneGroup, double x, double y);
+    // `box`: when given, the picture is scaled down to fit it, keeping its
+    // proportions (a form's row leaves it less room than its natural size).
+    void createCaptcha(engine::GroupPtr sceneGroup, double x, double y, engine::Size box = {});
     // The download and display step alone.
-    void createCaptcha2(engine::GroupPtr sceneGroup, double x, double y);
+    void createCaptcha2(engine::GroupPtr sceneGroup, double x, double y, engine::Size box = {});
     // The picture on display, or null.
     const std::shared_ptr<engine::Image>& image() const { return captcha_; }
 

@@ -88,6 +88,7 @@ void Inputs::createInput(const InputPtr& info) {
 
     auto field = engine::TextField::make(info->group ? info->group.get() : nullptr, o);
     if (info->size && info->resizeHeight) field->fitHeightToFont();
+    if (!info->label.empty()) field->setLabel(info->label);
     std::weak_ptr<InputInfo> weakInfo = info;
     std::weak_ptr<char> alive = alive_;
     field->setListener([this, alive, weakInfo](const engine::FieldEvent& e) {

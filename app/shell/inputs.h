@@ -30,6 +30,7 @@ struct InputInfo {
     double x = 0, y = 0;                // centre
     double width = 100, height = 30;
     std::string hint;                   // placeholder (one-line fields)
+    std::string label;                  // accessible name: the row label of a form's field
     std::string type;                   // keyboard kind ("number", ...)
     std::string inputType;              // the same; wins over `type`
     bool secure = false;

@@ -77,6 +77,13 @@ inline const engine::Color kReportBanner = engine::Color::rgb(176, 141, 87);    
 inline const engine::Color kReportPanel = engine::Color::rgb(245, 240, 228);    // its light reader band
 inline constexpr double kReaderButton = 40;
 
+// ---- member forms ---------------------------------------------------------
+inline const engine::Color kMemberTint = engine::Color::rgb(22, 38, 72, 0.93f);  // over the background
+inline const engine::Color kMemberPanel = engine::Color::gray(1, 0.14f);     // the translucent panel
+inline const engine::Color kMemberButton = engine::Color::rgb(2, 112, 215);  // main action buttons
+inline const engine::Color kMemberButtonOver = engine::Color::rgb(0, 88, 176);
+inline const engine::Color kMemberPressed = engine::Color::gray(1, 0.2f);    // framed buttons, pressed
+
 // ---- onboarding -----------------------------------------------------------
 inline const engine::Color kGuideDot = engine::Color::rgb(22, 96, 104);
 inline const engine::Color kGuideSkip = engine::Color::rgb(22, 96, 104, 0.55f);  // the skip button's pill

@@ -1,7 +1,9 @@
 // Every screen's answer handler fed with arbitrary answers: the first byte
 // picks the call (a list page, a profile, a see-all list, the case reports
-// with their filter groups, the article list and post, a judgment, suggestions,
-// the account tab, the captcha session), the second its status
+// with their filter groups, the article list and post, a judgment, the member
+// screens, suggestions, the account tab, the captcha session, the calls of the
+// member screens: sign-in, account check, code requests, verification, finish,
+// recovery, logout), the second its status
 // and content type, the rest is the body. Each answer runs through callApi's
 // edge into the real screen on the headless runtime, its rows are drawn, and
 // any alert it raised is dismissed. A handler that let an exception escape
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,11 @@
 #include "../check.h"
 #include "../../tests/support/held_transport.h"
 #include "App.h"
+#include "scenes/member/account.h"
+#include "scenes/member/login.h"
+#include "scenes/member/recovery.h"
+#include "scenes/member/register.h"
+#include "scenes/member/setting.h"
 #include "scenes/scenes.h"
 #include "shell/inputs.h"
 
@@ -38,9 +46,11 @@ Harness* harness = nullptr;
 
 // The screens whose lifecycle loads from their parameters, with parameters
 // that make each ask for its answer.
+using nlohmann::json;
+
 struct Target {
     const char* scene;
-    nlohmann::json params;
+    json params;
 };
 const std::vector<Target>& targets() {
     static const std::vector<Target> t = {
@@ -62,8 +72,66 @@ const std::vector<Target>& targets() {
         // The post is written into its page file and shown; its web view loads it.
         {"article2", {{"id", 101}}},
         {"report", {{"id", "a1"}}},
+        {"login", json::object()},
+        {"register", json::object()},
+        {"setting", {{"account", "a@b.cn"}}},
+        {"forget", json::object()},
+        {"verify", {{"memberid", "77"}}},
+        {"account", {{"name", "甲"}, {"account", "a@b.cn"}, {"authority", {{"report", true}}}}},
     };
     return t;
+}
+
+// The member screens' buttons, each with its fields filled so that the
+// checks pass and the call goes out.
+template <class S>
+S& memberScreen(const char* name) {
+    auto* scene = dynamic_cast<S*>(engine::scenes().scene(name));
+    FUZZ_CHECK(scene != nullptr, "screen %s not built", name);
+    return *scene;
+}
+void fill(member::MemberFormScene& form, std::vector<std::string> texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) form.setFieldText(i, texts[i]);
+}
+const std::vector<std::function<void()>>& memberActions() {
+    static const std::vector<std::function<void()>> a = {
+        [] {
+            auto& s = memberScreen<member::LoginScene>("login");
+            fill(s, {"demo@example.com", "demo12345"});
+            s.signIn();
+        },
+        [] { memberScreen<member::RegisterScene>("register").checkAccount("a@b.cn"); },
+        [] {
+            auto& s = memberScreen<member::RegisterScene>("register");
+            s.afterHide();  // no countdown running: the request goes out
+            fill(s, {"a@b.cn", "1234"});
+            s.requestCode();
+        },
+        [] {
+            auto& s = memberScreen<member::RegisterScene>("register");
+            harness->app->inputs().reCreateInput({s.fields()[2]});
+            fill(s, {"a@b.cn", "1234", "604113"});
+            s.termsBox().setState(true);
+            s.verify();
+        },
+        [] {
+            auto& s = memberScreen<member::SettingScene>("setting");
+            fill(s, {"abcdefgh", "abcdefgh"});
+            s.finish();
+        },
+        [] {
+            auto& s = memberScreen<member::ForgetScene>("forget");
+            fill(s, {"a@b.cn", "1234"});
+            s.send();
+        },
+        [] {
+            auto& s = memberScreen<member::VerifyScene>("verify");
+            fill(s, {"271828", "1234"});
+            s.send();
+        },
+        [] { memberScreen<member::AccountScene>("account").logout(); },
+    };
+    return a;
 }
 
 void answerAll(const std::string& body, int status, bool json) {
@@ -131,7 +199,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     Harness& h = *harness;
-    const std::size_t kinds = targets().size() + 3;
+    const std::size_t kinds = targets().size() + 3 + memberActions().size();
     const std::size_t which = data[0] % kinds;
     const int statuses[] = {200, 200, 200, 200, 500, 403, 404, 502};
     const int status = statuses[data[1] & 7];
@@ -154,8 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (which == targets().size() + 1) {
         h.app->session().storeToken("t0k3n");
         h.app->navigator().openAccount();
-    } else {
+    } else if (which == targets().size() + 2) {
         h.app->captcha().createCaptcha(engine::scenes().scene("home")->viewPtr(), 160, 200);
+    } else {
+        h.app->session().storeToken("t0k3n");
+        memberActions()[which - targets().size() - 3]();
     }
     answerAll(body, status, json);
     h.runtime->step(34);  // a frame: rows coming into view are drawn from the answer

@@ -13,7 +13,8 @@ bool isSecretKey(std::string_view key) {
         }
         return true;
     };
-    return equalsFolded("password") || equalsFolded("comfirm") || equalsFolded("token");
+    return equalsFolded("password") || equalsFolded("comfirm") || equalsFolded("token") || equalsFolded("captcha") ||
+           equalsFolded("verify") || equalsFolded("code");
 }
 
 void maskSecrets(json& value) {

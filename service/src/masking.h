@@ -8,7 +8,9 @@
 #include "util.h"
 
 // Keys whose values never reach the log, in any letter case: "password",
-// "comfirm" (sic, the client's field name) and "token".
+// "comfirm" (sic, the client's field name), "token", and the codes:
+// "captcha" (the captcha answer), "verify" (the sign-up code), "code" (the
+// reset code).
 bool isSecretKey(std::string_view key);
 
 // Replaces the value of every secret key, at any depth, by "***". Walks with

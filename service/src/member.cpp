@@ -15,6 +15,7 @@ constexpr int64_t kCaptchaLifetime = 5 * 60;
 constexpr int64_t kSessionIdle = 30 * 60;
 constexpr int64_t kTokenLifetime = 30 * 24 * 3600;
 constexpr int kMaxCodeAttempts = 5;
+constexpr int kMaxCaptchaMisses = 5;                // wrong answers to one captcha
 constexpr int kMaxLoginFailures = 5;
 constexpr int64_t kLoginLockSeconds = 15 * 60;
 constexpr size_t kMaxSessions = 20000;
@@ -135,16 +136,34 @@ std::string MemberService::session(const MemberRequest& r, MemberReply& reply) {
     return id;
 }
 
-bool MemberService::takeCaptcha(const MemberRequest& r, const std::string& answer) {
-    if (!r.sessionId) return false;
+MemberService::CaptchaCheck MemberService::takeCaptcha(const MemberRequest& r, const std::string& answer) {
+    if (!r.sessionId) return CaptchaCheck::Wrong;
     auto it = sessions_.find(*r.sessionId);
-    if (it == sessions_.end()) return false;
+    if (it == sessions_.end()) return CaptchaCheck::Wrong;
     Session& s = it->second;
-    // A captcha answers one check only, right or wrong.
-    const std::string expected = s.captcha;
-    const bool fresh = nowSeconds() - s.captchaIssued <= kCaptchaLifetime;
-    s.captcha.clear();
-    return !expected.empty() && fresh && constantTimeEquals(expected, answer);
+    if (s.captcha.empty() || nowSeconds() - s.captchaIssued > kCaptchaLifetime) return CaptchaCheck::Wrong;
+    // A right answer uses the captcha up. A wrong one leaves it valid until a
+    // new one is fetched for the session (the member may correct a typing
+    // slip on the same picture), but only for a few tries.
+    if (constantTimeEquals(s.captcha, answer)) {
+        s.captcha.clear();
+        return CaptchaCheck::Right;
+    }
+    if (++s.captchaMisses >= kMaxCaptchaMisses) {
+        s.captcha.clear();
+        return CaptchaCheck::Exhausted;
+    }
+    return CaptchaCheck::Wrong;
+}
+
+std::optional<MemberReply> MemberService::refuseCaptcha(const MemberRequest& r, const std::string& answer,
+                                                        const char* wrongMessage) {
+    switch (takeCaptcha(r, answer)) {
+        case CaptchaCheck::Right: return std::nullopt;
+        case CaptchaCheck::Wrong: return failure(400, wrongMessage);
+        case CaptchaCheck::Exhausted: break;
+    }
+    return failure(429, "验证码错误次数过多，请刷新验证码");
 }
 
 std::optional<int64_t> MemberService::memberForToken(const std::string& token) {
@@ -179,6 +198,7 @@ MemberReply MemberService::captchaImage(const MemberRequest& r) {
     Session& s = sessions_[id];
     s.captcha = randomDigits(4);
     s.captchaIssued = nowSeconds();
+    s.captchaMisses = 0;
     outbox_.send("captcha", "session", sessionTag(id), s.captcha);
     reply.body = captchaJpeg(s.captcha, std::hash<std::string>{}(randomHex(8)));
     reply.contentType = "image/jpeg";
@@ -199,7 +219,7 @@ MemberReply MemberService::signupCheck(const MemberRequest& r) {
 // The captcha (used up either way), then the account's form; the caller
 // holds the lock.
 std::optional<MemberReply> MemberService::refuseCaptchaOrAccount(const MemberRequest& r, const std::string& account) {
-    if (!takeCaptcha(r, field(r, "captcha"))) return failure(400, "验证码错误，请重新输入");
+    if (auto refused = refuseCaptcha(r, field(r, "captcha"), "验证码错误，请重新输入")) return refused;
     if (account.empty()) return failure(400, "帐号不可为空白");
     if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
     return std::nullopt;
@@ -380,7 +400,7 @@ MemberReply MemberService::resetConfirm(const MemberRequest& r) {
     std::string account;
     {
         std::lock_guard<std::mutex> lock(mu_);
-        if (!takeCaptcha(r, captcha)) return failure(400, "图形验证码错误，请重新输入");
+        if (auto refused = refuseCaptcha(r, captcha, "图形验证码错误，请重新输入")) return *refused;
         auto it = resetTickets_.find(ticketId);
         if (it == resetTickets_.end() || it->second.expires < nowSeconds())
             return failure(400, "验证码无效或已过期，请重新获取");

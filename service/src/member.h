@@ -67,6 +67,7 @@ private:
         int64_t lastSeen = 0;
         std::string captcha;  // empty when none is pending
         int64_t captchaIssued = 0;
+        int captchaMisses = 0;  // wrong answers to the pending captcha
     };
     struct Code {
         int64_t memberId = 0;  // 0: unknown account (reset only)
@@ -85,7 +86,11 @@ private:
 
     // Finds or creates the caller's session; returns its id.
     std::string session(const MemberRequest& r, MemberReply& reply);
-    bool takeCaptcha(const MemberRequest& r, const std::string& answer);
+    enum class CaptchaCheck { Right, Wrong, Exhausted };
+    CaptchaCheck takeCaptcha(const MemberRequest& r, const std::string& answer);
+    // The refusal of a captcha answer that is not right: 400 with
+    // `wrongMessage`, or 429 once the captcha had too many wrong answers.
+    std::optional<MemberReply> refuseCaptcha(const MemberRequest& r, const std::string& answer, const char* wrongMessage);
     std::optional<MemberReply> refuseCaptchaOrAccount(const MemberRequest& r, const std::string& account);
     std::optional<int64_t> memberForToken(const std::string& token);
     std::string issueToken(int64_t memberId, const char* kind, int64_t lifetimeSeconds);

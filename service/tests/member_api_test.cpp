@@ -152,13 +152,36 @@ TEST_F(MemberApi, CaptchaIsSingleUseAndBoundToItsSession) {
     const std::string answerA = a.captcha();
     b.captcha();
     ASSERT_NE(a.jsessionid, b.jsessionid);
-    // b cannot use a's answer; the failed try also used up b's captcha.
+    // b cannot use a's answer.
     EXPECT_EQ(b.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 400);
     EXPECT_EQ(a.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 200);
     EXPECT_EQ(a.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 400);
     // Without a session cookie nothing passes.
     Session none{svc()};
     EXPECT_EQ(none.get("/member/password", {{"account", "demo@example.com"}, {"captcha", answerA}})->status, 400);
+}
+
+// A wrong answer leaves the captcha valid, so the member can correct a typing
+// slip on the same picture; a few wrong answers void it (429), and a new
+// captcha voids the one before.
+TEST_F(MemberApi, CaptchaOutlivesAWrongAnswerForAFewTries) {
+    Session s{svc()};
+    const std::string answer = s.captcha();
+    const std::string wrong = answer == "0000" ? "0001" : "0000";
+    EXPECT_EQ(s.get("/member/password", {{"account", "demo@example.com"}, {"captcha", wrong}})->status, 400);
+    EXPECT_EQ(s.get("/member/password", {{"account", "demo@example.com"}, {"captcha", answer}})->status, 200);
+
+    const std::string second = s.captcha();
+    const std::string miss = second == "0000" ? "0001" : "0000";
+    int last = 0;
+    for (int i = 0; i < 5; ++i)
+        last = s.get("/member/signup/account", {{"account", "13800002222"}, {"captcha", miss}})->status;
+    EXPECT_EQ(last, 429);
+    EXPECT_EQ(s.get("/member/signup/account", {{"account", "13800002222"}, {"captcha", second}})->status, 400);
+
+    const std::string old = s.captcha();
+    s.captcha();  // a new picture for the session
+    EXPECT_EQ(s.get("/member/password", {{"account", "demo@example.com"}, {"captcha", old}})->status, 400);
 }
 
 TEST_F(MemberApi, TooManyWrongCodesVoidTheCode) {

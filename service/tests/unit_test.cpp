@@ -106,7 +106,8 @@ TEST(RequestLog, MasksSecretsAndListsRepeatedKeys) {
 }
 
 TEST(RequestLog, SecretKeysAreMaskedInAnyLetterCase) {
-    const char* secretKeys[] = {"password", "Password", "PASSWORD", "comfirm", "Comfirm", "TOKEN", "tOkEn"};
+    const char* secretKeys[] = {"password", "Password", "PASSWORD", "comfirm", "Comfirm", "TOKEN",
+                                "tOkEn",    "captcha",  "Verify",   "code"};
     for (const char* key : secretKeys) {
         httplib::Request req;
         req.method = "POST";

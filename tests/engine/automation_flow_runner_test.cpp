@@ -159,3 +159,27 @@ TEST_F(FlowRunnerTest, FramesAnswersTheFiguresOfTheFramesSinceTheReset) {
     EXPECT_EQ(lines[2], "frames 0, over 16 ms 0, over 33 ms 0, p50 0.0 ms, p90 0.0 ms, p99 0.0 ms, worst 0.0 ms");
     EXPECT_EQ(lines[3], "fail: frames takes nothing or reset");
 }
+
+// `input` and `submit` find a field by its placeholder, or a field without
+// one by its accessible name (a form's row label); a placeholder wins.
+TEST_F(FlowRunnerTest, InputFindsAFieldByPlaceholderOrElseByItsLabel) {
+    auto flow = session();
+    ASSERT_EQ(flow->run("launch"), "");
+    auto account = TextField::make(&stage(), {.x = 160, .y = 420, .width = 200, .height = 30, .placeholder = "手机号/邮箱地址"});
+    auto password = TextField::make(&stage(), {.x = 160, .y = 460, .width = 200, .height = 30, .secure = true});
+    password->setLabel("密码");
+    auto labelled = TextField::make(&stage(), {.x = 160, .y = 380, .width = 200, .height = 30, .placeholder = "密码"});
+    int submitted = 0;
+    password->setListener([&](const FieldEvent& e) { submitted += e.phase == FieldEvent::Phase::Submitted; });
+
+    EXPECT_EQ(flow->run("input \"手机号/邮箱地址\" \"a@b.cn\""), "");
+    EXPECT_EQ(account->text(), "a@b.cn");
+    EXPECT_EQ(flow->run("input \"密码\" \"pw\""), "");
+    EXPECT_EQ(labelled->text(), "pw") << "the placeholder wins over a label";
+    labelled->removeSelf();
+    EXPECT_EQ(flow->run("input \"密码\" \"pw\""), "");
+    EXPECT_EQ(password->text(), "pw");
+    EXPECT_EQ(flow->run("submit \"密码\""), "");
+    EXPECT_EQ(submitted, 1);
+    EXPECT_NE(flow->run("input \"没有\" \"x\"").find("no text field with placeholder or label"), std::string::npos);
+}

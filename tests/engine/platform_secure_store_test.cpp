@@ -104,6 +104,7 @@ TEST(SecureStoreKeychain, FallsBackToMemoryWithoutSecretServiceAndWritesNoFile) 
     expectRoundTrip(*store);
     EXPECT_TRUE(store->set("token", "secret-token-value"));
     EXPECT_EQ(store->get("token"), "secret-token-value");
+    EXPECT_FALSE(store->keepsAcrossRuns());  // the app tells the member so
     EXPECT_LT(t.elapsed(), 8000);  // at most one keychain time-out, then memory
 
     EXPECT_EQ(filesUnder(home.path()), QStringList{});

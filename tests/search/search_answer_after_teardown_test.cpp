@@ -27,7 +27,10 @@ TEST_F(TeardownTest, AnswersAfterTheAppIsGoneRunNothing) {
     field->autocomplete = "lawyer";
     inputs.createInput(field);
     inputs.setAutocomplete(true, "lawyer", std::string("张"), field->input);  // a suggestion request
-    app->navigator().openAccount();  // no token: no request
+    app->navigator().openAccount();  // no token: no request, the fade to login
+    settle();                        // (over before the App goes: no screen is shown without it)
+    ASSERT_EQ(engine::scenes().currentName(), "login");
+    ASSERT_FALSE(engine::scenes().transitioning());
     app->session().storeToken("t0k3n");
     app->navigator().openAccount();  // "/me"
     app->captcha().createCaptcha(nullptr, 10, 10);

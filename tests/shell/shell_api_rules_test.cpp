@@ -106,7 +106,14 @@ TEST(SetCookie, ServerHeaderForms) {
          "lang=zh; Expires=Wed, 21 Oct 2015 07:28:00 GMT; Path=/\nJSESSIONID=NEW9; Expires=Wed, 21 Oct 2015 07:28:00 "
          "GMT",
          {{"JSESSIONID", "NEW9"}}},
-        {"a value ends at the first other character", {}, "JSESSIONID=abc-def.node1; Path=/", {{"JSESSIONID", "abc"}}},
+        {"a session id behind a load balancer stays whole", {}, "JSESSIONID=ABC.node1; Path=/", {{"JSESSIONID", "ABC.node1"}}},
+        {"a remember-me value with + / - = stays whole",
+         {},
+         "SPRING_SECURITY_REMEMBER_ME_COOKIE=a+b/c-d==; Path=/",
+         {{"SPRING_SECURITY_REMEMBER_ME_COOKIE", "a+b/c-d=="}}},
+        {"a value ends at the first comma", {}, "JSESSIONID=S1,lang=zh", {{"JSESSIONID", "S1"}}},
+        {"a value ends at the first blank", {}, "JSESSIONID=S2 HttpOnly", {{"JSESSIONID", "S2"}}},
+        {"a value ends at a line end", {}, "JSESSIONID=S3\nlang=zh", {{"JSESSIONID", "S3"}}},
         {"clearing wins over a value in the same header",
          {},
          "SPRING_SECURITY_REMEMBER_ME_COOKIE=\"\"\nSPRING_SECURITY_REMEMBER_ME_COOKIE=tok",
@@ -173,6 +180,12 @@ TEST(Masking, SecretsNeverInDebugOutput) {
 
     EXPECT_EQ(maskParams(json{{"password", "pw"}, {"comfirm", "pw"}, {"token", "t"}, {"account", "a"}}),
               (json{{"password", "***"}, {"comfirm", "***"}, {"token", "***"}, {"account", "a"}}));
+    // The codes of sign-up and recovery too: the captcha answer, the sign-up
+    // code (`verify`) and the reset code.
+    EXPECT_EQ(maskParams(json{{"captcha", "4821"}, {"verify", "604113"}, {"code", "271828"}, {"memberid", "7"}}),
+              (json{{"captcha", "***"}, {"verify", "***"}, {"code", "***"}, {"memberid", "7"}}));
+    EXPECT_EQ(maskAddress("https://s.cn/member/password?account=a&captcha=4821"),
+              "https://s.cn/member/password?account=a&captcha=***");
     EXPECT_EQ(maskCookieHeader("JSESSIONID=S1;SPRING_SECURITY_REMEMBER_ME_COOKIE=R1;"),
               "JSESSIONID=***;SPRING_SECURITY_REMEMBER_ME_COOKIE=***;");
     EXPECT_EQ(maskSetCookie("JSESSIONID=S1; Path=/member\nSPRING_SECURITY_REMEMBER_ME_COOKIE=R1"),

@@ -72,6 +72,9 @@ public:
     virtual std::optional<std::string> get(const std::string& key) = 0;
     virtual bool set(const std::string& key, const std::string& value) = 0;
     virtual bool remove(const std::string& key) = 0;
+    // Whether what is set now outlives the run. False once a keychain that
+    // could not be reached keeps its values in memory only.
+    virtual bool keepsAcrossRuns() const { return true; }
 };
 SecureStore& secureStore();
 void setSecureStore(std::unique_ptr<SecureStore> store);

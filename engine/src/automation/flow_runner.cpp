@@ -268,14 +268,14 @@ public:
         if (cmd == "reveal") return reveal(arg(1));
         if (cmd == "input") {
             auto f = field(arg(1));
-            if (!f) return "no text field with placeholder \"" + arg(1) + "\"";
+            if (!f) return "no text field with placeholder or label \"" + arg(1) + "\"";
             rt_.typeInto(*f, arg(2));
             rt_.step(1000.0 / 30);
             return {};
         }
         if (cmd == "submit") {
             auto f = field(arg(1));
-            if (!f) return "no text field with placeholder \"" + arg(1) + "\"";
+            if (!f) return "no text field with placeholder or label \"" + arg(1) + "\"";
             rt_.submit(*f);
             rt_.step(1000.0 / 30);
             return {};
@@ -347,8 +347,11 @@ public:
 
     std::vector<std::string> fieldsOnScreen() const {
         std::vector<std::string> out;
-        for (auto& f : rt_.fields())
-            if (!f->placeholder().empty() && onScreen(f)) out.push_back(f->placeholder());
+        for (auto& f : rt_.fields()) {
+            if (!onScreen(f)) continue;
+            const std::string name = f->placeholder().empty() ? f->label() : f->placeholder();
+            if (!name.empty()) out.push_back(name);
+        }
         return out;
     }
 
@@ -603,9 +606,13 @@ private:
         return "expected a page with \"" + text + "\"; the page shows: " + shown;
     }
 
-    std::shared_ptr<TextField> field(const std::string& placeholder) {
+    // The field showing this placeholder; failing that, a field on screen
+    // without one whose accessible name (its row label) is this text.
+    std::shared_ptr<TextField> field(const std::string& name) {
         for (auto& f : rt_.fields())
-            if (f->placeholder() == placeholder) return f;
+            if (f->placeholder() == name) return f;
+        for (auto& f : rt_.fields())
+            if (f->placeholder().empty() && f->label() == name && onScreen(f)) return f;
         return nullptr;
     }
 

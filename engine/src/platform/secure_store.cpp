@@ -120,6 +120,8 @@ public:
         return memory_->remove(key);
     }
 
+    bool keepsAcrossRuns() const override { return !memory_; }
+
 private:
     void fallBack(const JobResult& r) {
         qWarning("secure storage: keychain unavailable (%s, code %d); credentials stay in memory for this run",
