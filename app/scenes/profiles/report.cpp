@@ -52,6 +52,14 @@ std::string replaceBoth(const std::string& text, const std::string& a, const std
 constexpr int kFragmentTitleSize = shell::kTitleSizeStart;
 constexpr int kFragmentContentSize = shell::kContentSizeStart;
 
+// The fragments fix their line heights in points (25pt lines for 15pt text),
+// which the size buttons do not touch: from about 27pt text up the lines
+// would overlap. One rule in the head makes every line height the fragment
+// declares a factor of its element's own font size instead (1.7, the
+// fragments' own 25/15 and 30/18 rounded), inherited as a factor, so the
+// lines grow with the text. The fragment itself stays as given.
+constexpr const char* kLineHeightRule = "<style>[style*='line-height' i]{line-height:1.7 !important}</style>";
+
 constexpr const char* kPagePrefix = "R";
 constexpr double kIndicatorHoldMs = 2000;
 
@@ -61,6 +69,7 @@ std::string reportPage(const std::string& content, const shell::ReadingStyle& st
     std::string page = "<!DOCTYPE html><html><head>";
     page += "<meta charset='UTF-8'>";
     page += "<meta name='viewport' content='width=device-width,initial-scale=1.0'>";
+    page += kLineHeightRule;
     page += "</head><body style='color:";
     page += style.colour;
     page += ";'>";
