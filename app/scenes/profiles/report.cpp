@@ -61,7 +61,6 @@ constexpr int kFragmentContentSize = shell::kContentSizeStart;
 constexpr const char* kLineHeightRule = "<style>[style*='line-height' i]{line-height:1.7 !important}</style>";
 
 constexpr const char* kPagePrefix = "R";
-constexpr double kIndicatorHoldMs = 2000;
 
 }  // namespace
 
@@ -188,7 +187,7 @@ void ReportScene::showPage(const std::string& content) {
         return;
     }
     if (!style_) style_ = shell::ReadingStyle{};
-    if (!engine::files::write(pagePath(), reportPage(content, *style_))) {
+    if (!engine::files::writeScratch(pagePath(), reportPage(content, *style_))) {
         svc_.env.errorLog("report: the page file could not be written");
         pageFile_.clear();
         return;
@@ -204,10 +203,7 @@ void ReportScene::showPage(const std::string& content) {
                                                    .height = h, .transparent = true, .untrustedPage = true});
     web_->setBackground(background);
     web_->setFollowPolicy([this](const engine::WebRequestEvent& e) { return followRequest(e); });
-    auto off = [] { engine::timer(kIndicatorHoldMs, [] { engine::setActivityIndicator(false); }); };
-    web_->onLoaded([off](const std::string&) { off(); });
-    web_->onError([off](const std::string&, const std::string&) { off(); });
-    if (svc_.env.isAndroid) engine::setActivityIndicator(true);
+    shell::indicateWebLoading(*web_, svc_.env.isAndroid);
     web_->requestFile(pagePath());
 }
 
