@@ -70,7 +70,7 @@ std::string recolour(const std::string& text, const std::string& colour) {
 bool rewritePageFile(const std::string& path, const std::function<std::string(const std::string&)>& edit) {
     const auto text = engine::files::read(path);
     if (!text) return false;
-    return engine::files::write(path, edit(*text));
+    return engine::files::writeScratch(path, edit(*text));
 }
 
 std::string pageFileName(const std::string& prefix, const std::string& id) {

@@ -54,7 +54,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // "color:" + `colour` + ";" (a colour given as a number stays as it is).
 std::string recolour(const std::string& text, const std::string& colour);
 // Reads the page file at `path`, hands its text to `edit` and writes back
-// what that answers; false (and nothing written) when the file cannot be read.
+// what that answers (a temporary page: not forced to the disk); false (and
+// nothing written) when the file cannot be read.
 bool rewritePageFile(const std::string& path, const std::function<std::string(const std::string&)>& edit);
 // `prefix` + the id's letters, digits, "-" and "_" + ".html": the id can
 // name no other folder or file. An id of none of those gives "" (no file).

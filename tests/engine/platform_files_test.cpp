@@ -42,30 +42,41 @@ TEST_F(Files, FoldersAndPaths) {
 }
 
 TEST_F(Files, WriteReadReplaceRemove) {
-    const auto path = files::documentsPath("keyword");
-    EXPECT_FALSE(files::exists(path));
-    EXPECT_EQ(files::read(path), std::nullopt);
-    EXPECT_FALSE(files::remove(path));
+    // The durable write and the scratch write (temporary pages) behave alike.
+    using Writer = bool (*)(const std::string&, const std::string&);
+    for (Writer write : {Writer(&files::write), Writer(&files::writeScratch)}) {
+        SCOPED_TRACE(write == Writer(&files::write) ? "write" : "writeScratch");
+        const auto path = files::documentsPath("keyword");
+        EXPECT_FALSE(files::exists(path));
+        EXPECT_EQ(files::read(path), std::nullopt);
+        EXPECT_FALSE(files::remove(path));
 
-    const auto binary = "{\"律师\":[]}\0\xFF\r\n"s;
-    ASSERT_TRUE(files::write(path, binary));
-    EXPECT_EQ(files::read(path), binary);
-    // A shorter content replaces the whole file, leaving nothing of the old one.
-    ASSERT_TRUE(files::write(path, "true"));
-    EXPECT_EQ(files::read(path), "true");
-    // The empty file is there and empty, not missing.
-    ASSERT_TRUE(files::write(path, ""));
-    EXPECT_EQ(files::read(path), ""s);
-    // Nothing else is left behind in the folder by the replacing write.
-    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keyword"});
+        const auto binary = "{\"律师\":[]}\0\xFF\r\n"s;
+        ASSERT_TRUE(write(path, binary));
+        EXPECT_EQ(files::read(path), binary);
+        // A shorter content replaces the whole file, leaving nothing of the old one.
+        ASSERT_TRUE(write(path, "true"));
+        EXPECT_EQ(files::read(path), "true");
+        // The empty file is there and empty, not missing.
+        ASSERT_TRUE(write(path, ""));
+        EXPECT_EQ(files::read(path), ""s);
+        // Nothing else is left behind in the folder by the replacing write.
+        EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keyword"});
 
-    EXPECT_TRUE(files::remove(path));
-    EXPECT_FALSE(files::exists(path));
-    EXPECT_EQ(files::read(path), std::nullopt);
+        EXPECT_TRUE(files::remove(path));
+        EXPECT_FALSE(files::exists(path));
+        EXPECT_EQ(files::read(path), std::nullopt);
+    }
 }
 
 TEST_F(Files, FailuresAnswerPlainly) {
     EXPECT_FALSE(files::write(files::documentsPath("no-folder/json"), "{}"));
+    EXPECT_FALSE(files::writeScratch(files::documentsPath("no-folder/json"), "{}"));
+    EXPECT_FALSE(files::writeScratch("", "{}"));
+    // A folder in the way is not replaced by a file.
+    ASSERT_TRUE(QDir(docs.path()).mkdir("taken"));
+    EXPECT_FALSE(files::writeScratch(files::documentsPath("taken"), "{}"));
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_EQ(files::read(files::documentsDir()), std::nullopt);  // a folder is not a file
     EXPECT_FALSE(files::exists(""));
     EXPECT_FALSE(files::remove(""));

@@ -14,8 +14,11 @@ using shell::ReadingStyle;
 
 namespace {
 
+// The head, with the rule that turns the fragment's line heights into
+// factors of its font sizes.
 const std::string kHead = "<!DOCTYPE html><html><head><meta charset='UTF-8'>"
-                          "<meta name='viewport' content='width=device-width,initial-scale=1.0'></head>";
+                          "<meta name='viewport' content='width=device-width,initial-scale=1.0'>"
+                          "<style>[style*='line-height' i]{line-height:1.7 !important}</style></head>";
 
 // A reading style of content size `content` (the title 3 above).
 ReadingStyle rs(int content = 15, const char* colour = "black") {
@@ -39,6 +42,10 @@ TEST(ReportPage, IsAssembledAroundTheFragmentInTheReadingStyle) {
         {"<p style='FONT-SIZE: 18pt'>题</p><p style='FONT-SIZE: 15pt'>文</p>", rs(12),
          kHead + "<body style='color:black;'><p style='FONT-SIZE: 15pt'>题</p><p style='FONT-SIZE: 12pt'>文</p></body></html>"},
         {"<p>没有字号</p>", rs(19), kHead + "<body style='color:black;'><p>没有字号</p></body></html>"},
+        // Line heights in points stay in the fragment as given (the head's
+        // rule overrides them); only the sizes move.
+        {"<div style='LINE-HEIGHT: 25pt; FONT-SIZE: 15pt;'>文</div>", rs(49),
+         kHead + "<body style='color:black;'><div style='LINE-HEIGHT: 25pt; FONT-SIZE: 49pt;'>文</div></body></html>"},
         {"", rs(), kHead + "<body style='color:black;'></body></html>"},
     };
     for (const auto& c : cases) EXPECT_EQ(profiles::reportPage(c.fragment, c.style), c.page) << c.fragment;

@@ -52,8 +52,15 @@ std::string replaceBoth(const std::string& text, const std::string& a, const std
 constexpr int kFragmentTitleSize = shell::kTitleSizeStart;
 constexpr int kFragmentContentSize = shell::kContentSizeStart;
 
+// The fragments fix their line heights in points (25pt lines for 15pt text),
+// which the size buttons do not touch: from about 27pt text up the lines
+// would overlap. One rule in the head makes every line height the fragment
+// declares a factor of its element's own font size instead (1.7, the
+// fragments' own 25/15 and 30/18 rounded), inherited as a factor, so the
+// lines grow with the text. The fragment itself stays as given.
+constexpr const char* kLineHeightRule = "<style>[style*='line-height' i]{line-height:1.7 !important}</style>";
+
 constexpr const char* kPagePrefix = "R";
-constexpr double kIndicatorHoldMs = 2000;
 
 }  // namespace
 
@@ -61,6 +68,7 @@ std::string reportPage(const std::string& content, const shell::ReadingStyle& st
     std::string page = "<!DOCTYPE html><html><head>";
     page += "<meta charset='UTF-8'>";
     page += "<meta name='viewport' content='width=device-width,initial-scale=1.0'>";
+    page += kLineHeightRule;
     page += "</head><body style='color:";
     page += style.colour;
     page += ";'>";
@@ -179,7 +187,7 @@ void ReportScene::showPage(const std::string& content) {
         return;
     }
     if (!style_) style_ = shell::ReadingStyle{};
-    if (!engine::files::write(pagePath(), reportPage(content, *style_))) {
+    if (!engine::files::writeScratch(pagePath(), reportPage(content, *style_))) {
         svc_.env.errorLog("report: the page file could not be written");
         pageFile_.clear();
         return;
@@ -195,10 +203,7 @@ void ReportScene::showPage(const std::string& content) {
                                                    .height = h, .transparent = true, .untrustedPage = true});
     web_->setBackground(background);
     web_->setFollowPolicy([this](const engine::WebRequestEvent& e) { return followRequest(e); });
-    auto off = [] { engine::timer(kIndicatorHoldMs, [] { engine::setActivityIndicator(false); }); };
-    web_->onLoaded([off](const std::string&) { off(); });
-    web_->onError([off](const std::string&, const std::string&) { off(); });
-    if (svc_.env.isAndroid) engine::setActivityIndicator(true);
+    shell::indicateWebLoading(*web_, svc_.env.isAndroid);
     web_->requestFile(pagePath());
 }
 

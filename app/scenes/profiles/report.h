@@ -16,8 +16,9 @@
 
 namespace profiles {
 
-// The page file of a judgment's text: the head, the body in the style's
-// text colour, the fragment unchanged, with every "SIZE: 18pt" at the
+// The page file of a judgment's text: the head (with a rule that makes the
+// fragment's fixed line heights follow its font sizes), the body in the
+// style's text colour, the fragment unchanged, with every "SIZE: 18pt" at the
 // style's title size and every "SIZE: 15pt" at its content size.
 std::string reportPage(const std::string& content, const shell::ReadingStyle& style);
 // The page rewritten from one reading style to the next: colours by name

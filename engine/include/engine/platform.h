@@ -61,6 +61,10 @@ std::string documentsPath(const std::string& name);
 std::string tempPath(const std::string& name);
 std::optional<std::string> read(const std::string& path);
 bool write(const std::string& path, const std::string& content);
+// The same for a file that need not outlive the machine (the temporary
+// folder's pages): replaced whole as well, but not forced to the disk first,
+// which can take longer than the rest of the write.
+bool writeScratch(const std::string& path, const std::string& content);
 bool exists(const std::string& path);
 bool remove(const std::string& path);
 }  // namespace files

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -264,6 +265,23 @@ bool write(const std::string& path, const std::string& content) {
         return false;
     }
     return file.commit();
+}
+
+bool writeScratch(const std::string& path, const std::string& content) {
+    if (path.empty()) return false;
+    // Written beside the target under a name no one else uses, then renamed
+    // over it: a reader (a web view loading the page) sees the old or the new.
+    QTemporaryFile file(q(path) + ".XXXXXX");
+    file.setAutoRemove(true);
+    if (!file.open()) return false;
+    if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
+        !file.flush())
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(file.fileName().toStdString(), path, ec);
+    if (ec) return false;
+    file.setAutoRemove(false);  // it is the target now
+    return true;
 }
 
 bool exists(const std::string& path) { return !path.empty() && QFileInfo::exists(q(path)); }
