@@ -112,7 +112,7 @@ void Article2Scene::showPost(const json& result) {
     if (name.empty()) return;
     if (!style_) style_ = shell::ReadingStyle{};
     pageFile_ = engine::files::tempPath(name);
-    if (!engine::files::write(pageFile_, postPage(*style_, *content))) {
+    if (!engine::files::writeScratch(pageFile_, postPage(*style_, *content))) {
         svc_.alerts.showMessage(json(), "取得文章失败", std::string("取得文章"));
         return;
     }
