@@ -132,6 +132,7 @@ def main():
     run('expect accessible "学校及研究机构" button')
     run('press "律所"')
     run('expect text "律所"')
+    run('expect accessible "律所，选择行业" button')
     run('tap "完成注册"')
     run("settle")
     run("expect scene account")

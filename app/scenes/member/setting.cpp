@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/accessibleNames.h"
 #include "shell/apiClient.h"
 #include "shell/environment.h"
 #include "shell/screenKit.h"
@@ -112,6 +113,7 @@ void SettingScene::afterHide() {
     selector_->setVisible(false);
     list_->setVisible(false);
     selectorText_->setText(kNoIndustry);
+    selector_->setLabel({});
 }
 
 void SettingScene::boxReleased() {
@@ -131,7 +133,11 @@ void SettingScene::listTapped(double contentY) {
 }
 
 void SettingScene::pick(std::size_t industry) {
-    if (industry < industries().size()) selectorText_->setText(industries()[industry].name);
+    if (industry < industries().size()) {
+        selectorText_->setText(industries()[industry].name);
+        // A reader hears the choice and that a tap changes it.
+        selector_->setLabel(shell::rowName({industries()[industry].name, kNoIndustry}));
+    }
     list_->setVisible(false);
 }
 
