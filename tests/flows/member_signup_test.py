@@ -137,6 +137,8 @@ def main():
     run("settle")
     run("expect scene account")
     run(f'expect text "{ACCOUNT}"')
+    run("expect named")
+    run('expect accessible "否" "static text"')  # a new member may not read the paid reports
     run("screenshot out/account_new.png")
     run('tap "退出"')
     run("settle")
