@@ -27,4 +27,12 @@ std::string rowName(const std::vector<std::string>& parts) {
     return out;
 }
 
+std::string tickedName(const std::string& name, bool ticked) { return ticked ? joined(name, "已选") : name; }
+
+std::string expanderName(const std::string& name, bool open) { return (open ? "收起" : "展开") + name; }
+
+std::string countdownName(int seconds, const std::string& idleName) {
+    return seconds > 0 ? std::to_string(seconds) + "秒后可重新发送" : idleName;
+}
+
 }  // namespace shell

@@ -22,4 +22,16 @@ std::string chartSegmentName(const std::string& label, const std::string& share)
 // left out ("吕伟，苏州英睿律师事务所，诉讼57，经验2，买卖合同纠纷").
 std::string rowName(const std::vector<std::string>& parts);
 
+// A choice that ticks on a tap (a filter option) says whether it is ticked:
+// "判决书" or "判决书，已选".
+std::string tickedName(const std::string& name, bool ticked);
+
+// A category that folds its options away is named by what a tap does with
+// it: "展开合同纠纷" while closed, "收起合同纠纷" while open.
+std::string expanderName(const std::string& name, bool open);
+
+// A code button counting down before it sends again: "59秒后可重新发送";
+// at zero or below it sends, and is named by `idleName`.
+std::string countdownName(int seconds, const std::string& idleName);
+
 }  // namespace shell

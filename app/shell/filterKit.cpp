@@ -2,6 +2,7 @@
 
 #include <engine/platform.h>
 
+#include "shell/accessibleNames.h"
 #include "shell/style.h"
 
 namespace shell::filterKit {
@@ -44,9 +45,10 @@ double groupTitle(engine::Group& content, const std::string& title, double left,
 }
 
 Option makeOption(engine::Group& parent, const std::string& text, double left, double top, const std::string& markFile,
-                  bool strip, std::function<void()> onTap) {
+                  bool strip, std::function<void()> onTap, const std::string& name) {
     Option o;
     o.text = text;
+    o.name = name.empty() ? text : name;
     o.label = engine::Text::make(&parent, {.text = text, .font = engine::Font::regular(style::kCaptionText),
                                            .color = style::kControlGrey});
     o.label->setAnchor(0, 0);
@@ -57,11 +59,15 @@ Option makeOption(engine::Group& parent, const std::string& text, double left, d
         auto area = engine::Rect::make(&parent, {.x = (left + P) / 2, .y = top + h / 2, .width = P - left, .height = h,
                                                  .fill = engine::Color{1, 1, 1, 0}});
         area->setHitTestable(true);
-        area->setLabel(text);
         area->onTap(std::move(onTap));
+        // The strip speaks for the text drawn on it.
+        o.label->setAccessibleRole(engine::AccessibleRole::Hidden);
+        o.target = area;
     } else {
         o.label->onTap(std::move(onTap));
+        o.target = o.label;
     }
+    o.target->setLabel(o.name);
     o.check = engine::Image::make(&parent, {.file = markFile, .width = kMark, .height = kMark});
     o.check->setAnchor(0, 0.5);
     o.check->setPosition(left + o.label->width() + 5, top + h / 2);
@@ -73,6 +79,7 @@ void showTick(Option& option, bool ticked) {
     option.selected = ticked;
     option.check->setVisible(ticked);
     option.label->setColor(ticked ? style::kRed : style::kControlGrey);
+    if (option.target) option.target->setLabel(tickedName(option.name, ticked));
 }
 
 Category makeCategory(engine::Group& content, const std::string& name, double markLeft, double top,
@@ -93,17 +100,17 @@ Category makeCategory(engine::Group& content, const std::string& name, double ma
                                          .width = panelWidth() - nameLeft - 10, .color = style::kControlGrey});
     c.label->setAnchor(0, 0.5);
     c.label->setPosition(nameLeft, kMark / 2);
-    c.label->setLabel(name);
+    c.label->setLabel(expanderName(name, c.open));
     c.label->onTap(std::move(onToggle));
     c.items = engine::Group::make(c.row);
     return c;
 }
 
 Option addCategoryOption(Category& category, const std::string& text, const std::string& markFile,
-                         std::function<void()> onTap) {
+                         std::function<void()> onTap, const std::string& name) {
     const double markLeft = category.closeIcon->x();
     Option o = makeOption(*category.items, text, markLeft + kMark + 20, category.nextOptionTop, markFile, true,
-                          std::move(onTap));
+                          std::move(onTap), name);
     const double h = o.label->height();
     category.blockHeight += 10 + h;
     category.nextOptionTop += h + 10;
@@ -116,6 +123,7 @@ double setOpen(Category& category, bool open) {
     category.items->setVisible(open);
     category.closeIcon->setVisible(open);
     category.openIcon->setVisible(!open);
+    category.label->setLabel(expanderName(category.name, open));
     return open ? category.blockHeight : -category.blockHeight;
 }
 

@@ -38,13 +38,16 @@ struct Option {
     std::string text;
     std::shared_ptr<engine::Text> label;
     std::shared_ptr<engine::Image> check;  // the mark beside a ticked option
+    engine::ObjectPtr target;              // what takes its taps (the text or its strip)
+    std::string name;                      // what a reader hears, with the tick state added
     bool selected = false;
 };
 // One option line (font size 14, grey) at (`left`, `top`), the hidden mark
 // `markFile` 5 units right of it. With `strip`, an invisible strip from the
 // text to the panel's right edge takes the taps; else the text does.
+// `name` is what a reader hears (the text when empty), "，已选" added while ticked.
 Option makeOption(engine::Group& parent, const std::string& text, double left, double top, const std::string& markFile,
-                  bool strip, std::function<void()> onTap);
+                  bool strip, std::function<void()> onTap, const std::string& name = {});
 // Ticked: red with its mark; else grey without.
 void showTick(Option& option, bool ticked);
 
@@ -59,13 +62,14 @@ struct Category {
     bool open = true;
 };
 // A category row at `top`: the expander at `markLeft` (drawn open), the
-// name 5 units right of it; a tap on the name calls `onToggle`.
+// name 5 units right of it; a tap on the name calls `onToggle`. Readers
+// hear what the tap does: "展开NAME" or "收起NAME".
 Category makeCategory(engine::Group& content, const std::string& name, double markLeft, double top,
                       std::function<void()> onToggle);
 // Adds an option under the category's last, 20 units past the expander, 10
 // units apart, with a tap strip.
 Option addCategoryOption(Category& category, const std::string& text, const std::string& markFile,
-                         std::function<void()> onTap);
+                         std::function<void()> onTap, const std::string& name = {});
 // The row's height as drawn open: the expander and the options' block.
 inline double openHeight(const Category& category) { return kMark + category.blockHeight; }
 // Opens or closes it; answers how far what lies under it moves (down > 0).

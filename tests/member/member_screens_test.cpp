@@ -235,6 +235,9 @@ TEST_F(RegisterTest, CodeRequestStartsTheCountdownOnBothButtons) {
     // (The second already counted down while the indicator held on.)
     EXPECT_EQ(r.resendButton().text(), "59");
     EXPECT_EQ(r.getButton().text(), "59");
+    // A reader hears the wait, not a bare number.
+    EXPECT_EQ(r.resendButton().label(), "59秒后可重新发送");
+    EXPECT_EQ(r.getButton().label(), "59秒后可重新发送");
     // During the countdown neither button reacts.
     r.requestCode();
     EXPECT_EQ(sentTo("/signup/account"), 1u);
@@ -243,6 +246,8 @@ TEST_F(RegisterTest, CodeRequestStartsTheCountdownOnBothButtons) {
     step(1000);
     EXPECT_EQ(r.resendButton().text(), "重新发送");
     EXPECT_EQ(r.getButton().text(), "获取");
+    EXPECT_EQ(r.resendButton().label(), "重新发送验证码");
+    EXPECT_EQ(r.getButton().label(), "获取验证码");
     // A new request sends the texts then in the fields; the captcha stays.
     r.setFieldText(0, "other@example.com");
     r.requestCode();
@@ -262,6 +267,7 @@ TEST_F(RegisterTest, LeavingDuringTheCountdownResetsTheScreen) {
     show<member::RegisterScene>("register");
     EXPECT_TRUE(r.getButton().visible());
     EXPECT_EQ(r.getButton().text(), "获取");
+    EXPECT_EQ(r.getButton().label(), "获取验证码");
     EXPECT_FALSE(r.resendButton().visible());
     EXPECT_FALSE(r.fields()[2]->input);
     EXPECT_EQ(r.memberId(), "");

@@ -11,6 +11,9 @@ using profiles::ReportFilterPanel;
 TEST(ReportFilterRules, OptionTextsAndTheQueryKeysOfASearch) {
     EXPECT_EQ(profiles::reportOptionText({{"name", "2015"}, {"value", "2015"}, {"count", 7}}), "2015(7)");
     EXPECT_EQ(profiles::reportOptionText({{"name", "判决书"}, {"value", 1}}), "判决书");
+    // Readers hear what a count counts, never a bare "(7)".
+    EXPECT_EQ(profiles::reportOptionName({{"name", "2015"}, {"value", "2015"}, {"count", 7}}), "2015，7份裁判文书");
+    EXPECT_EQ(profiles::reportOptionName({{"name", "判决书"}, {"value", 1}}), "判决书");
 
     struct Case { std::array<std::vector<std::string>, 5> ticked; json expect; };
     const json base{{"page", 1}, {"count", 10}, {"id", 7}, {"instance", "2"}, {"year", "2013"}, {"causeList", "9"}};

@@ -1,5 +1,6 @@
 // The names readers hear for controls whose text alone does not say what a
-// tap does: counts, see-all links, chart segments.
+// tap does: counts, see-all links, chart segments, ticks, expanders and
+// countdowns.
 #include "shell/accessibleNames.h"
 
 #include <gtest/gtest.h>
@@ -46,4 +47,22 @@ TEST(AccessibleNames, RowsReadTheirPartsInOrderLeavingOutEmptyOnes) {
     EXPECT_EQ(rowName({"吕伟", "", "诉讼57", "买卖合同纠纷"}), "吕伟，诉讼57，买卖合同纠纷");
     EXPECT_EQ(rowName({"", "经验2"}), "经验2");
     EXPECT_EQ(rowName({}), "");
+}
+
+TEST(AccessibleNames, TicksExpandersAndCountdownsSayTheirState) {
+    EXPECT_EQ(tickedName("判决书，7份裁判文书", true), "判决书，7份裁判文书，已选");
+    EXPECT_EQ(tickedName("判决书，7份裁判文书", false), "判决书，7份裁判文书");
+    EXPECT_EQ(expanderName("合同纠纷", false), "展开合同纠纷") << "a closed category opens on a tap";
+    EXPECT_EQ(expanderName("合同纠纷", true), "收起合同纠纷");
+    struct Case {
+        int seconds;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {60, "60秒后可重新发送"},
+             {1, "1秒后可重新发送"},
+             {0, "获取验证码"},   // the countdown is over: the button sends again
+             {-1, "获取验证码"},
+         })
+        EXPECT_EQ(countdownName(c.seconds, "获取验证码"), c.expected) << c.seconds;
 }

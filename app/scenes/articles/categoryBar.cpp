@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/accessibleNames.h"
 #include "shell/answer.h"
 #include "shell/style.h"
 
@@ -97,6 +98,8 @@ void CategoryBar::select(std::size_t index) {
         const bool on = i == index;
         entries_[i].button->setFill(on ? style::kNavy : kStripBeige);
         entries_[i].label->setColor(on ? style::kWhite : style::kBlack);
+        // The dark fill shows the chosen one; a reader hears it.
+        entries_[i].button->setLabel(shell::tickedName(entries_[i].name, on));
     }
 }
 

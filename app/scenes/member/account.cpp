@@ -31,10 +31,13 @@ void AccountScene::build() {
                                                      .height = kIcon});
         crosses_[p] = engine::Image::make(viewPtr(), {.file = "assets/icon_filter_delete.png", .x = x, .y = y,
                                                       .width = kIcon, .height = kIcon});
+        // Read after the row's label: whether the member has it.
+        checks_[p]->setLabel("是");
+        crosses_[p]->setLabel("否");
         showPermission(p, false);
     }
     const double buttonTop = rowBottom(3) + 20, width = (screenWidth() - 30) / 3;
-    addButton("退出", (screenWidth() - width) / 2, buttonTop, width, [this] { logout(); });
+    addButton("退出", (screenWidth() - width) / 2, buttonTop, width, [this] { logout(); })->setLabel("退出登录");
     closePanel(buttonTop + kButtonHeight);
 }
 

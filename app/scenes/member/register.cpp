@@ -2,6 +2,7 @@
 
 #include <engine/clock.h>
 
+#include "shell/accessibleNames.h"
 #include "shell/alerts.h"
 #include "shell/apiClient.h"
 #include "shell/captcha.h"
@@ -39,15 +40,17 @@ void RegisterScene::build() {
     get_ = addButton(kGetLabel, labelLeft(), codeTop, codeWidth, [this] { requestCode(); }, true);
     resend_ = addButton(kResendLabel, W - 30 - codeWidth / 3, codeTop, codeWidth / 3, [this] { requestCode(); }, true);
     resend_->setVisible(false);
+    nameCodeButtons(0);
     const double codeFieldWidth = codeWidth * 2 / 3 - 5;
     addField({.hint = "手机/邮箱收到的验证码", .left = labelLeft(), .width = codeFieldWidth,
               .centreY = codeTop + kButtonHeight / 2});
 
     const double termsTop = codeTop + kButtonHeight + 10, box = 20;
     terms_ = engine::Switch::make(viewPtr().get(), {.x = labelLeft() + box / 2, .y = termsTop + box / 2, .width = box,
-                                                    .height = box, .accessibleLabel = "服务条款"});
+                                                    .height = box, .accessibleLabel = "同意服务条款"});
     const double textLeft = labelLeft() + box + 6;
     auto terms = addText("我已阅读并同意《服务条款》", textLeft, termsTop + 1, style::kBodyText, W - 30 - textLeft);
+    terms->setLabel("阅读服务条款");  // a tap opens the terms; the box beside it ticks
     terms->onTap([this] {
         svc_.navigator.forwardTo("article", engine::Table::make({{"url", svc_.env.memberApiUrl + service::member::terms}}));
     });
@@ -75,8 +78,15 @@ void RegisterScene::resetCodeButtons() {
     ++countdownRun_;  // a running countdown stops at its next tick
     get_->setText(kGetLabel);
     resend_->setText(kResendLabel);
+    nameCodeButtons(0);
     get_->setVisible(true);
     resend_->setVisible(false);
+}
+
+void RegisterScene::nameCodeButtons(int seconds) {
+    // While counting the buttons show a bare number; a tap then does nothing.
+    get_->setLabel(shell::countdownName(seconds, "获取验证码"));
+    resend_->setLabel(shell::countdownName(seconds, "重新发送验证码"));
 }
 
 void RegisterScene::checkAccount(const std::string& account) {
@@ -127,10 +137,12 @@ void RegisterScene::countdown(int seconds, long run) {
     if (seconds <= 0) {
         get_->setText(kGetLabel);
         resend_->setText(kResendLabel);
+        nameCodeButtons(0);
         return;
     }
     get_->setText(std::to_string(seconds));
     resend_->setText(std::to_string(seconds));
+    nameCodeButtons(seconds);
     std::weak_ptr<char> alive = alive_;
     engine::timer(1000, [this, alive, seconds, run] {
         if (!alive.expired()) countdown(seconds - 1, run);

@@ -35,6 +35,7 @@ private:
     void build() override;
     shell::InputList fieldsShownAtStart() const override { return {fields_[0], fields_[1]}; }
     void countdown(int seconds, long run);
+    void nameCodeButtons(int seconds);  // the readers' names of both, 0 when idle
     void resetCodeButtons();
 
     std::shared_ptr<engine::Button> get_, resend_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/accessibleNames.h"
 #include "shell/apiClient.h"
 #include "shell/environment.h"
 #include "shell/screenKit.h"
@@ -74,14 +75,23 @@ void SettingScene::build() {
     // The list lies above everything else of the form.
     const double listTop = centreY + height / 2 + 2, listHeight = 6 * lineHeight_ + 10;
     list_ = engine::Group::make(viewPtr());
-    engine::Rect::make(list_, {.x = left + width / 2, .y = listTop + listHeight / 2, .width = width,
-                               .height = listHeight, .fill = style::kWhite, .cornerRadius = 2});
+    auto sheet = engine::Rect::make(list_, {.x = left + width / 2, .y = listTop + listHeight / 2, .width = width,
+                                            .height = listHeight, .fill = style::kWhite, .cornerRadius = 2});
+    // A tap the lines leave (the margins) is read off its height.
+    sheet->onTapAt([this](double, double y) { listTapped(y); });
+    sheet->setAccessibleRole(engine::AccessibleRole::Hidden);
     for (std::size_t i = 0; i < industries().size(); ++i) {
-        engine::Text::make(list_, {.text = industries()[i].name, .x = left + width / 2,
-                                   .y = listTop + 5 + lineHeight_ * (static_cast<double>(i) + 0.5),
+        const double lineY = listTop + 5 + lineHeight_ * (static_cast<double>(i) + 0.5);
+        engine::Text::make(list_, {.text = industries()[i].name, .x = left + width / 2, .y = lineY,
                                    .font = engine::Font::regular(style::kSmallText), .color = style::kBlack});
+        // Each line is its own control across the list's width, so a reader
+        // can pick it by name.
+        auto line = engine::Rect::make(list_, {.x = left + width / 2, .y = lineY, .width = width,
+                                               .height = lineHeight_, .fill = engine::Color{1, 1, 1, 0}});
+        line->setHitTestable(true);
+        line->setLabel(industries()[i].name);
+        line->onTap([this, i] { pick(i); });
     }
-    list_->onTapAt([this](double, double y) { listTapped(y); });
     list_->setVisible(false);
 }
 
@@ -103,6 +113,7 @@ void SettingScene::afterHide() {
     selector_->setVisible(false);
     list_->setVisible(false);
     selectorText_->setText(kNoIndustry);
+    selector_->setLabel({});
 }
 
 void SettingScene::boxReleased() {
@@ -117,7 +128,16 @@ void SettingScene::selectorTapped() {
 
 void SettingScene::listTapped(double contentY) {
     const double top = list_->child(0)->contentBounds().yMin;
-    if (auto pick = industryAt(contentY - top, lineHeight_)) selectorText_->setText(industries()[*pick].name);
+    if (auto at = industryAt(contentY - top, lineHeight_)) pick(*at);
+    list_->setVisible(false);
+}
+
+void SettingScene::pick(std::size_t industry) {
+    if (industry < industries().size()) {
+        selectorText_->setText(industries()[industry].name);
+        // A reader hears the choice and that a tap changes it.
+        selector_->setLabel(shell::rowName({industries()[industry].name, kNoIndustry}));
+    }
     list_->setVisible(false);
 }
 

@@ -32,6 +32,8 @@ public:
     void boxReleased();
     void selectorTapped();
     void listTapped(double contentY);
+    // A line of the list: that industry, and the list closes.
+    void pick(std::size_t industry);
 
     engine::Switch& legalBox() const { return *box_; }
     const engine::Group& selector() const { return *selector_; }

@@ -1,5 +1,6 @@
 #include "scenes/profiles/reportFilter.h"
 
+#include "shell/accessibleNames.h"
 #include "shell/answer.h"
 #include "shell/style.h"
 
@@ -23,6 +24,12 @@ std::string reportOptionText(const json& option) {
         text += ')';
     }
     return text;
+}
+
+std::string reportOptionName(const json& option) {
+    const json& count = shell::field(option, "count");
+    return shell::rowName({shell::valueText(shell::field(option, "name")),
+                           count.is_null() ? std::string() : shell::valueText(count) + "份裁判文书"});
 }
 
 void writeReportFilters(json& searchParams, const std::array<std::vector<std::string>, 5>& ticked) {
@@ -67,7 +74,7 @@ double ReportFilterPanel::drawFlat(engine::Group& into, std::size_t group, const
         if (!option.is_object()) continue;
         const std::size_t index = options_.size();
         auto line = shell::filterKit::makeOption(into, reportOptionText(option), kTitleLeft, y + 5, kMarkFile, false,
-                                                 [this, index] { toggleOption(index); });
+                                                 [this, index] { toggleOption(index); }, reportOptionName(option));
         y += 5 + line.label->height();
         options_.push_back({std::move(line), group, shell::field(option, "value")});
     }
@@ -87,7 +94,8 @@ double ReportFilterPanel::drawCategories(engine::Group& into, std::size_t group,
                 if (!option.is_object()) continue;
                 const std::size_t at = options_.size();
                 auto line = shell::filterKit::addCategoryOption(row, reportOptionText(option), kMarkFile,
-                                                                [this, at] { toggleOption(at); });
+                                                                [this, at] { toggleOption(at); },
+                                                                reportOptionName(option));
                 options_.push_back({std::move(line), group, shell::field(option, "value")});
             }
         }

@@ -32,6 +32,9 @@ inline constexpr std::array<ReportFilterGroup, 5> kReportFilterGroups{{
 
 // An option's line: its `name`, then "(" + `count` + ")" when it has one.
 std::string reportOptionText(const nlohmann::json& option);
+// What a reader hears for it: the name, then what its count counts
+// ("判决书，7份裁判文书"), not a bare "(7)".
+std::string reportOptionName(const nlohmann::json& option);
 // Sets each group's key in `searchParams` to its ticked values joined with
 // ",", in drawing order, or removes it when none is ticked.
 void writeReportFilters(nlohmann::json& searchParams, const std::array<std::vector<std::string>, 5>& ticked);
