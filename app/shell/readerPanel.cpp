@@ -154,4 +154,13 @@ void ReaderPanel::hide() {
     group_->setVisible(false);
 }
 
+void ReaderPanel::addToggleButton(engine::Group& view, double top) {
+    auto reader = engine::Image::make(&view, {.file = "assets/icon_reader.png", .width = style::kIconButton,
+                                              .height = style::kIconButton});
+    reader->setAnchor(1, 0);
+    reader->setPosition(engine::device().contentWidth - 5, top);
+    reader->setLabel("阅读设置");
+    reader->onTap([this] { toggle(); });
+}
+
 }  // namespace shell

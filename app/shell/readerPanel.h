@@ -86,6 +86,9 @@ public:
     const engine::GroupPtr& group() const { return group_; }
     // The left edge of button `index` (0..4) inside the band.
     static double buttonLeft(double bandWidth, int index);
+    // The reader button "assets/icon_reader.png" (top right of `view`, its
+    // top edge at `top`), which toggles this panel.
+    void addToggleButton(engine::Group& view, double top);
 
 private:
     engine::GroupPtr group_;

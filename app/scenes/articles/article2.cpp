@@ -43,12 +43,6 @@ void Article2Scene::onCreate(const engine::Params&) {
     shell::setSceneBg(view());
     const double top = svc_.env.statusBarHeight;
     shell::addBackButton(view(), 5, top, svc_.navigator);
-    auto reader = engine::Image::make(viewPtr(), {.file = "assets/icon_reader.png", .width = style::kIconButton,
-                                                  .height = style::kIconButton});
-    reader->setAnchor(1, 0);
-    reader->setPosition(W - 5, top);
-    reader->setLabel("阅读设置");
-    reader->onTap([this] { panel_->toggle(); });
 
     // The title block: three title lines plus 10 units, white.
     const double rowBottom = top + style::kIconButton;
@@ -75,6 +69,7 @@ void Article2Scene::onCreate(const engine::Params&) {
                                           .onButton = [this, alive](shell::ReaderButton b) {
                                               if (!alive.expired()) pressReaderButton(b);
                                           }});
+    panel_->addToggleButton(view(), top);
 }
 
 void Article2Scene::beforeShow(const engine::Params&) {

@@ -114,12 +114,6 @@ void ReportScene::onCreate(const engine::Params&) {
     const double W = engine::device().contentWidth, top = svc_.env.statusBarHeight;
     shell::setSceneBg(view());
     shell::addBackButton(view(), 5, top, svc_.navigator);
-    auto reader = engine::Image::make(viewPtr(), {.file = "assets/icon_reader.png", .width = style::kIconButton,
-                                                   .height = style::kIconButton});
-    reader->setAnchor(1, 0);
-    reader->setPosition(W - 5, top);
-    reader->setLabel("阅读设置");
-    reader->onTap([this] { panel_->toggle(); });
 
     bannerTop_ = top + style::kIconButton + 5;
     bannerHeight_ = 3 * engine::measureText("一", engine::Font::regular(style::kTitleText)).height + 10;
@@ -132,6 +126,7 @@ void ReportScene::onCreate(const engine::Params&) {
         view(), shell::ReaderPanelOptions{.left = 0, .top = bannerTop_, .width = W, .height = bannerHeight_,
                                           .fill = style::kReportPanel,
                                           .onButton = [this](shell::ReaderButton b) { pressReaderButton(b); }});
+    panel_->addToggleButton(view(), top);
 }
 
 void ReportScene::beforeShow(const engine::Params& params) {
