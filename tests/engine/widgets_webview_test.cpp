@@ -92,16 +92,26 @@ TEST_F(EngineTest, APageLaysOutInContentUnits) {
     t.start();
     while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
     ASSERT_TRUE(loaded);
-    // The zoom reaches a page's renderer asynchronously, and a script that
-    // runs while the first page is still coming in may measure before it
-    // (under the sanitizers it did): the page, loaded again, measures the
-    // zoom that is in effect.
-    loaded = false;
-    view->requestFile(page);
-    t.restart();
-    while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
-    ASSERT_TRUE(loaded);
-    EXPECT_NE(view->pageText().find("width=" + std::to_string(int(width))), std::string::npos) << view->pageText();
+    // The web engine applies the zoom once a page's navigation has committed,
+    // on its way to a renderer that may already be running the page's
+    // scripts: a script that measures while the page comes in can see the
+    // width before the zoom (under load or the sanitizers it does, the first
+    // time and again). Loaded again, the page measures the zoom then in
+    // effect; it must come to the screen's width in content units within
+    // the deadline, and never does without the zoom.
+    const std::string wanted = "width=" + std::to_string(int(width));
+    std::string measured = view->pageText();
+    QElapsedTimer total;
+    total.start();
+    while (measured.find(wanted) == std::string::npos && total.elapsed() < 30000) {
+        loaded = false;
+        view->requestFile(page);
+        t.restart();
+        while ((!loaded || view->loading()) && t.elapsed() < 20000) rt().processEvents(20);
+        ASSERT_TRUE(loaded);
+        measured = view->pageText();
+    }
+    EXPECT_NE(measured.find(wanted), std::string::npos) << measured;
 }
 
 namespace {

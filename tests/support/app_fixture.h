@@ -22,6 +22,7 @@
 
 #include "App.h"
 #include "held_transport.h"
+#include "program_runtime.h"
 #include "scenes/profiles/listReport.h"
 #include "scenes/profiles/more.h"
 #include "scenes/profiles/profile.h"
@@ -35,7 +36,7 @@ inline engine::Runtime& testRuntime() {
     static int argc = 1;
     static char name[] = "shell_tests";
     static char* argv[] = {name, nullptr};
-    static engine::Runtime* runtime = [] {
+    return programRuntime([] {
         engine::RuntimeOptions o;
         o.headless = true;
         o.steppedClock = true;
@@ -45,9 +46,8 @@ inline engine::Runtime& testRuntime() {
             return std::string(mkdtemp(dir));
         }();
         o.documentsDir = docs;
-        return new engine::Runtime(argc, argv, o);  // lives until the process ends
-    }();
-    return *runtime;
+        return std::make_unique<engine::Runtime>(argc, argv, o);
+    });
 }
 
 class ScriptedTransport : public HeldTransport {

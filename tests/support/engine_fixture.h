@@ -1,5 +1,5 @@
 // The engine tests' one fixture. Display tests share one headless runtime
-// with a stepped clock for the whole test process (`EngineTest` starts every
+// with a stepped clock for the whole test program (`EngineTest` starts every
 // test from a reset one); platform tests that need no display run on a plain
 // Qt application object (`testApp`). Both wait for real events with `spinUntil`.
 #pragma once
@@ -12,19 +12,20 @@
 
 #include <functional>
 
+#include "program_runtime.h"
+
 inline engine::Runtime& engineRuntime() {
     static int argc = 1;
     static char name[] = "engine_tests";
     static char* argv[] = {name, nullptr};
-    static engine::Runtime* rt = [] {
+    return programRuntime([] {
         engine::RuntimeOptions o;
         o.headless = true;
         o.steppedClock = true;
         o.memoryKeychain = true;
         o.device = "iphone4s-ios8";  // 320 x 480 units, two pixels a unit
-        return new engine::Runtime(argc, argv, o);  // lives until the process ends
-    }();
-    return *rt;
+        return std::make_unique<engine::Runtime>(argc, argv, o);
+    });
 }
 
 class EngineTest : public ::testing::Test {
