@@ -31,27 +31,13 @@
 #include "scenes/member/login.h"
 #include "scenes/scenes.h"
 #include "shell/navigator.h"
+#include "support/demo_figures.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-struct Figures {
-    std::vector<double> v;
-    double median() const {
-        auto s = v;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    }
-    void print(const char* what) const {
-        printf("%-44s min %7.2f  median %7.2f  max %7.2f ms\n", what, *std::min_element(v.begin(), v.end()), median(),
-               *std::max_element(v.begin(), v.end()));
-    }
-};
+using bench::Clock;
+using bench::Figures;
+using bench::msSince;
 
 template <class Pred>
 bool runUntil(engine::Runtime& rt, Pred done, double timeoutMs = 10000) {
@@ -118,12 +104,8 @@ int main(int argc, char** argv) {
     engine::Runtime rt(argc, argv, o);
 
     engine::DemoService service;
-    std::string error;
-    const std::string origin = service.start({.program = "legal-demo-service"}, error);
-    if (origin.empty()) {
-        fprintf(stderr, "demo service: %s\n", error.c_str());
-        return 1;
-    }
+    const std::string origin = bench::startDemoService(service);
+    if (origin.empty()) return 1;
     {
         App app(App::Options{.origin = origin});
         shell::registerShellScenes(app.services());

@@ -22,6 +22,7 @@
 #include "scenes/scenes.h"
 #include "shell/environment.h"
 #include "shell/readerPanel.h"
+#include "support/demo_figures.h"
 
 namespace {
 
@@ -62,8 +63,9 @@ BENCHMARK(BM_SetPatternColour200KB)->Unit(benchmark::kMillisecond);
 
 // ---- --open: against the demo service ----------------------------------------
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Figures;
+using bench::msSince;
 
 // Steps the app a frame at a time (the clock is stepped: animations cost
 // only their drawing) until `done`, at most 30 s.
@@ -77,22 +79,6 @@ bool runUntil(engine::Runtime& rt, const std::function<bool()>& done) {
     return true;
 }
 
-struct Figures {
-    std::vector<double> v;
-    void add(double x) { v.push_back(x); }
-    double median() const {
-        auto s = v;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-    std::string line() const {
-        if (v.empty()) return "no figures";
-        char buf[120];
-        std::snprintf(buf, sizeof buf, "min %.1f  median %.1f  max %.1f ms", *std::min_element(v.begin(), v.end()),
-                      median(), *std::max_element(v.begin(), v.end()));
-        return buf;
-    }
-};
 
 int openBench(int argc, char** argv, int rounds) {
     engine::RuntimeOptions o;
@@ -101,12 +87,8 @@ int openBench(int argc, char** argv, int rounds) {
     o.memoryKeychain = true;
     engine::Runtime rt(argc, argv, o);
     engine::DemoService service;
-    std::string error;
-    const std::string origin = service.start({.program = "legal-demo-service"}, error);
-    if (origin.empty()) {
-        std::fprintf(stderr, "no demo service: %s\n", error.c_str());
-        return 2;
-    }
+    const std::string origin = bench::startDemoService(service);
+    if (origin.empty()) return 2;
     engine::setHttpTransport(engine::makeNetworkTransport());
     App app(App::Options{.origin = origin});
     registerScenes(app.services());
