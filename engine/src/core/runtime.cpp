@@ -1,6 +1,7 @@
 // The runtime: Qt application, drawing surface, frame clock and input.
 #include "core/clock_impl.h"
 #include "core/internal.h"
+#include "core/frame_pacer.h"
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
 
@@ -291,6 +292,10 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     s->view->setFixedSize(int(std::ceil(d.contentWidth * scale)), int(std::ceil(d.contentHeight * scale)));
     s->view->setWindowTitle(QString::fromStdString(appIdentity().windowTitle + " — " + d.profile));
     s->view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    s->pacer = new FramePacer(s->view);
+    // The stepped clock runs its frames back to back: every frame ends with
+    // its drawing (Runtime::step).
+    s->pacer->setRunning(options.steppedClock);
 
     auto& c = clock();
     s->frameTimer = new QTimer(s->view);
@@ -302,6 +307,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
         double dt = nowReal - s->lastFrameAt;
         if (dt < 0) dt = 0;
         s->lastFrameAt = nowReal;
+        s->pacer->beginFrame();
         ck.frame(dt);
         if (!ck.busy()) {
             s->frameTimer->stop();
@@ -312,6 +318,10 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
         } else {
             s->frameTimer->start(int(1000 / s->options.fps));
         }
+        // Frames run while the timer ticks at the frame rate; asleep until a
+        // timer or stopped, changes draw as they come.
+        s->pacer->setRunning(s->frameTimer->isActive() && s->frameTimer->interval() <= int(1000 / s->options.fps));
+        s->pacer->endFrame();
     });
     c.wakeHook = [s] {
         if (s->options.steppedClock) return;
@@ -319,6 +329,7 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
             s->lastFrameAt = realClock().elapsed();
             s->frameTimer->start(int(1000 / s->options.fps));
         }
+        s->pacer->setRunning(true);
     };
     c.onAfterFrame = [] {
         syncNative();
@@ -397,7 +408,9 @@ void Runtime::step(double ms) {
     auto* s = g_state;
     const double frame = 1000.0 / s->options.fps;
     double left = ms;
-    // What came in since the last frame (input, answers) is handled in the next one.
+    // What came in since the last frame (input, answers) is handled in the
+    // next one; what it changes is drawn at that frame's end.
+    s->pacer->beginFrame();
     processEvents();
     while (left > 1e-6) {
         const double dt = std::min(frame, left);
@@ -411,7 +424,9 @@ void Runtime::step(double ms) {
             clock().frame(dt);
         }
         // Draws what the frame changed: a frame ends with its drawing.
+        s->pacer->endFrame();
         processEvents();
+        s->pacer->beginFrame();
         s->frameMeter.closeFrame();
         left -= dt;
     }

@@ -18,6 +18,7 @@ class QTimer;
 namespace engine::detail {
 
 class SimView;
+class FramePacer;
 
 struct FieldImpl;
 struct WebImpl;
@@ -28,6 +29,7 @@ struct RuntimeState {
     std::unique_ptr<QGraphicsScene> scene{};
     QGraphicsView* view = nullptr;
     QTimer* frameTimer = nullptr;
+    FramePacer* pacer = nullptr;  // one drawing a frame (a child of the view)
     GroupPtr stage{}, system{};
     QGraphicsItem* nativeLayer = nullptr;
     double viewScale = 2;
