@@ -34,6 +34,9 @@ App::~App() = default;
 
 void App::start() {
     env_.readDevice();
+    // The cover first: its picture is decoded beside everything else the
+    // start does, and the first frame shows it.
+    showLaunchCover();
     // The display's default background is the runtime's (config::background).
     if (env_.isAndroid) {
         engine::registerForPushNotifications({config::androidSenderId});
@@ -57,7 +60,6 @@ void App::start() {
     engine::onNotification([](const engine::Notification&) {});
     engine::onSystemEvent([](const std::string&) {});
 
-    showLaunchCover();
     tabBar_.build(tabDefinitions());
 
     engine::timer(3000, [this, alive] {

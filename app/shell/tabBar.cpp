@@ -10,11 +10,23 @@ namespace shell {
 void TabBar::build(std::vector<TabDefinition> tabs) {
     if (group_) group_->removeSelf();
     tabs_ = std::move(tabs);
-    const double width = engine::device().contentWidth;
-    const double top = engine::device().contentHeight - style::kTabBarHeight;
+    bar_.reset();
+    border_.reset();
+    selected_ = 0;
+    shown_ = false;
     group_ = engine::Group::make(nullptr);  // the stage: above every screen and overlay
     group_->setName("tabBarGroup");
+    std::weak_ptr<char> alive = alive_;
+    engine::timer(0, [this, alive, group = std::weak_ptr<engine::Group>(group_)] {
+        // Drawn for the group it was built with, unless built again since.
+        if (!alive.expired() && group.lock() == group_) draw();
+    });
+}
 
+void TabBar::draw() {
+    if (bar_ || !group_) return;
+    const double width = engine::device().contentWidth;
+    const double top = engine::device().contentHeight - style::kTabBarHeight;
     engine::TabBarOptions o;
     o.left = 0;
     o.top = top;
@@ -25,18 +37,19 @@ void TabBar::build(std::vector<TabDefinition> tabs) {
     o.pieceWidth = 6;
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         engine::TabButton b = tabs_[i].button;
-        b.selected = i == 0;
+        b.selected = i == selected_;
         o.buttons.push_back(std::move(b));
     }
     bar_ = engine::TabBar::make(group_.get(), std::move(o));
     border_ = engine::Line::make(group_.get(), {.points = {{0, top}, {width, top}},
                                                 .color = style::kTabBorder, .width = 1});
-    bar_->setAlpha(0);
-    border_->setAlpha(0);
-    shown_ = false;
+    const double alpha = shown_ ? 1 : 0;
+    bar_->setAlpha(alpha);
+    border_->setAlpha(alpha);
 }
 
 void TabBar::setTabBar(bool isShow, std::optional<int> index) {
+    draw();
     if (group_) group_->setX(0);
     const double alpha = isShow ? 1 : 0;
     shown_ = isShow;
@@ -55,6 +68,7 @@ std::optional<std::size_t> TabBar::tabOf(const std::string& scene) const {
 }
 
 void TabBar::select(std::size_t position) {
+    selected_ = position;
     if (bar_) bar_->setSelected(static_cast<int>(position));
 }
 

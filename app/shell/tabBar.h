@@ -1,6 +1,12 @@
 // The tab bar: four tabs on the stage, above every screen and overlay,
 // hidden until a tab screen shows it. Screens ask for it through setTabBar;
 // nobody else touches its objects.
+//
+// Its labels are the app's first texts, and laying out the first text reads
+// the fonts, which takes longer than everything else the app does before its
+// first frame. Built hidden under the launch cover, the bar therefore takes
+// its place on the stage at once and is drawn in the frame after (or at its
+// first use, should that come sooner).
 #pragma once
 #include <engine/display.h>
 #include <engine/widgets.h>
@@ -21,7 +27,8 @@ struct TabDefinition {
 
 class TabBar {
 public:
-    // Draws the bar with the first tab selected, hidden.
+    // Puts the bar on the stage with the first tab selected, hidden; its
+    // drawing follows in the next frame.
     void build(std::vector<TabDefinition> tabs);
 
     // Shows or hides the bar; `index` (1-based, as the tab positions) selects
@@ -41,17 +48,25 @@ public:
     // Stops a slide still running and puts the bar back in place.
     void endSlide();
 
-    // For the tests: the drawn objects.
+    // For the tests: the drawn objects (drawn now if they are not yet).
     const engine::GroupPtr& group() const { return group_; }
-    const std::shared_ptr<engine::TabBar>& bar() const { return bar_; }
+    const std::shared_ptr<engine::TabBar>& bar() {
+        draw();
+        return bar_;
+    }
 
 private:
+    // Makes the bar's objects in its group, as the bar stands now.
+    void draw();
+
     std::vector<TabDefinition> tabs_;
     engine::GroupPtr group_;
     std::shared_ptr<engine::TabBar> bar_;
     std::shared_ptr<engine::Line> border_;
+    std::size_t selected_ = 0;
     bool shown_ = false;
     unsigned long changes_ = 0;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace shell

@@ -63,6 +63,27 @@ TEST_F(NavigationTest, FirstRunOpensOnboardingAfterTheCover) {
     EXPECT_EQ(app->navigator().getCurrentSceneName(), "guide1");
 }
 
+TEST_F(NavigationTest, TheTabBarIsDrawnUnderTheCoverInTheFrameAfterTheStart) {
+    app->start();
+    // The first frame holds the cover alone: the bar has its place on the
+    // stage, its texts come a frame later.
+    ASSERT_TRUE(app->tabBar().group());
+    EXPECT_EQ(app->tabBar().group()->numChildren(), 0);
+    step(1000.0 / 30);
+    ASSERT_GT(app->tabBar().group()->numChildren(), 0);
+    EXPECT_EQ(app->tabBar().bar()->selected(), 0);
+    EXPECT_EQ(app->tabBar().bar()->alpha(), 0);
+
+    // Asked for before its frame, it is drawn as asked.
+    app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
+    app->start();
+    app->tabBar().setTabBar(true, 3);
+    EXPECT_EQ(app->tabBar().bar()->selected(), 2);
+    EXPECT_EQ(app->tabBar().bar()->alpha(), 1);
+    step(1000.0 / 30);
+    EXPECT_EQ(app->tabBar().bar()->selected(), 2) << "drawn once";
+}
+
 TEST_F(NavigationTest, GuideFlagMustBeExactlyTrue) {
     engine::files::write(engine::files::documentsPath("guide"), "true\n");
     launch();
