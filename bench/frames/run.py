@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Frame figures of real use, by the flow runner's own `frames`: the busiest
-lawyer's profile scrolled and slid back, the lawyer list's filter panel, and
-the lawyer list paged to 1,000 rows and scrolled back, all on the demo
+lawyer's profile scrolled and slid back, the lawyer list's filter panel, the
+case report list's filter panel (of that lawyer's judgments), and the lawyer
+list paged to 1,000 rows and scrolled back, all on the demo
 service's default data. Each build runs every flow once a round, the builds
 alternating, so that all see the same machine load; the figures are given as
 min/median/max over the rounds, with the ratio of the medians (last build /
 first build) when two builds are given.
 
-    bench/frames/run.py BUILD [BUILD] [--rounds N] [--only profile filter list]
+    bench/frames/run.py BUILD [BUILD] [--rounds N] [--only profile filter report list]
 
 A line of `frames` figures follows each `# figures: NAME` comment of a flow.
 """
@@ -96,12 +97,13 @@ def main():
     ap.add_argument("builds", nargs="+")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--rows", type=int, default=1000)
-    ap.add_argument("--only", nargs="*", default=["profile", "filter", "list"])
+    ap.add_argument("--only", nargs="*", default=["profile", "filter", "report", "list"])
     args = ap.parse_args()
     args.builds = [os.path.abspath(b) for b in args.builds]
     with tempfile.TemporaryDirectory(prefix="frames-bench-") as tmp:
         flows = {"profile": os.path.join(HERE, "profile_busiest.flow"),
                  "filter": os.path.join(HERE, "filter_panel.flow"),
+                 "report": os.path.join(HERE, "report_filter.flow"),
                  "list": list_flow(args.rows, tmp)}
         service, origin = start_service(args.builds[0], os.path.join(tmp, "data"))
         # figures[name][build] -> list of parsed lines
