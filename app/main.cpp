@@ -15,6 +15,7 @@
 #include "App.h"
 #include "config.h"
 #include "scenes/scenes.h"
+#include "shell/helpers.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ engine::RuntimeOptions clientOptions(const Arguments& a) {
                   .windowTitle = "legal-client", .tempPrefix = "legal-client"};
     o.metrics = {.width = config::contentWidth, .height = config::contentHeight, .imageSuffixes = {}};
     for (const auto& s : config::imageSuffixes) o.metrics.imageSuffixes.push_back({s.suffix, s.minContentScale});
+    // The launch cover is the first frame's picture.
+    if (const auto d = engine::deviceProfile(a.device, o.metrics))
+        o.firstPicture = shell::launchImageFor(d->pixelWidth, d->pixelHeight);
     return o;
 }
 

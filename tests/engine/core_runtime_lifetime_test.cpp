@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -95,4 +96,35 @@ TEST(RuntimeLifetime, ARuntimeEndsCleanlyAndTheNextOneWorksLikeTheFirst) {
     // Let go after both runtimes have ended: detached, they go quietly.
     for (auto& k : keptPastTheEnd) EXPECT_TRUE(k->removed());
     keptPastTheEnd.clear();
+}
+
+TEST(RuntimeLifetime, TheFirstPictureIsDecodedAheadAndDrawnAsAnyOther) {
+    static int argc = 1;
+    static char name[] = "engine_runtime_lifetime_tests";
+    static char* argv[] = {name, nullptr};
+    QTemporaryDir resources;
+    // Written before there is a runtime: the first picture is read before
+    // the application object is made.
+    QImage cover(64, 64, QImage::Format_RGB32);
+    cover.fill(Qt::green);
+    ASSERT_TRUE(cover.save(resources.filePath("cover.png")));
+    for (const std::string first : {"cover.png", "missing.png"}) {
+        SCOPED_TRACE(first);
+        RuntimeOptions o;
+        o.headless = true;
+        o.steppedClock = true;
+        o.memoryKeychain = true;
+        o.device = "iphone4s-ios8";
+        o.resourceDir = resources.path().toStdString();
+        o.firstPicture = first;
+        auto runtime = std::make_unique<Runtime>(argc, argv, o);
+        auto shown = Image::make(nullptr, {.file = "cover.png", .x = 160, .y = 240, .width = 320, .height = 480});
+        EXPECT_TRUE(shown->loaded());
+        const std::string shot = files::tempPath("first.png");
+        ASSERT_TRUE(screenshot(shot));
+        EXPECT_EQ(QImage(QString::fromStdString(shot)).pixelColor(320, 480), QColor(Qt::green));
+        // A first picture that is not there fails as any missing picture does.
+        EXPECT_FALSE(Image::make(nullptr, {.file = "missing.png"})->loaded());
+        runtime.reset();
+    }
 }

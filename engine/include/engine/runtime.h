@@ -31,6 +31,10 @@ struct RuntimeOptions {
     // reader asked for it (flows that walk the accessible tree); it needs a
     // display (not the offscreen platform) and a session bus.
     bool accessibilityBridge = false;
+    // A picture the first frame shows (a launch cover). It starts decoding
+    // before the runtime makes anything else, the application object
+    // included, so the first frame waits for it as little as it can.
+    std::string firstPicture{};
 };
 
 class Runtime {

@@ -114,6 +114,9 @@ QPixmap loadPixmap(const std::string& file, double* factor = nullptr);
 // decodes aside); none when the file cannot be read.
 std::optional<QSize> imagePixelSize(const std::string& file, double* factor = nullptr);
 void dropImageCache();  // the loaded images, dropped when the runtime ends
+// Starts decoding an image aside now, whatever its size, and keeps it for
+// when it is asked for; needs no application object.
+void decodeAhead(const std::string& file);
 
 // The root items of the drawing: the app's stage and the engine's system layer
 // (alerts, the indicator, notices, the simulator keyboard) above it.

@@ -128,7 +128,9 @@ namespace {
 constexpr qint64 kDecodeAsideFromPixels = 512 * 512;
 
 struct PixmapEntry {
-    QPixmap pixmap{};
+    // The pixels, made on the UI thread when first asked for (an entry
+    // decoded ahead is made before the application object exists).
+    std::optional<QPixmap> pixmap{};
     double factor = 1;
     QSize size{};  // in pixels, known before the pixels
     std::future<QImage> decoding{};
@@ -139,24 +141,29 @@ std::unordered_map<std::string, PixmapEntry>& pixmapCache() {
     return cache;
 }
 
+std::string cacheKey(const std::string& file) { return file + "#" + std::to_string(device().contentScale); }
+
+PixmapEntry decodingAside(const std::string& path, double factor, QSize size) {
+    PixmapEntry e;
+    e.size = size;
+    e.factor = factor;
+    e.decoding = std::async(std::launch::async, [path] { return readImage(path); });
+    return e;
+}
+
 PixmapEntry& imageEntry(const std::string& file) {
     auto& cache = pixmapCache();
-    const double scale = device().contentScale;
-    auto key = file + "#" + std::to_string(scale);
+    const auto key = cacheKey(file);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    auto [path, f] = resolveImage(file, scale);
-    PixmapEntry e;
+    auto [path, f] = resolveImage(file, device().contentScale);
     const QSize size = readImageSize(path);
-    if (size.isValid() && qint64(size.width()) * size.height() >= kDecodeAsideFromPixels) {
-        e.size = size;
-        e.factor = f;
-        e.decoding = std::async(std::launch::async, [path = path] { return readImage(path); });
-    } else {
-        e.pixmap = QPixmap::fromImage(readImage(path));
-        e.size = e.pixmap.size();
-        e.factor = e.pixmap.isNull() ? 1.0 : f;
-    }
+    if (size.isValid() && qint64(size.width()) * size.height() >= kDecodeAsideFromPixels)
+        return cache.emplace(key, decodingAside(path, f, size)).first->second;
+    PixmapEntry e;
+    e.pixmap = QPixmap::fromImage(readImage(path));
+    e.size = e.pixmap->size();
+    e.factor = e.pixmap->isNull() ? 1.0 : f;
     return cache.emplace(key, std::move(e)).first->second;
 }
 
@@ -164,15 +171,26 @@ const QPixmap& pixelsOf(PixmapEntry& e) {
     if (e.decoding.valid()) {
         // Handed over whole, the pixels become the pixmap's without a copy.
         e.pixmap = QPixmap::fromImage(e.decoding.get());
-        if (e.pixmap.isNull()) {
+        if (e.pixmap->isNull()) {
             e.size = {};
             e.factor = 1;
         }
     }
-    return e.pixmap;
+    if (!e.pixmap) e.pixmap.emplace();
+    return *e.pixmap;
 }
 
 }  // namespace
+
+void decodeAhead(const std::string& file) {
+    auto& cache = pixmapCache();
+    const auto key = cacheKey(file);
+    if (cache.count(key)) return;
+    auto [path, f] = resolveImage(file, device().contentScale);
+    const QSize size = readImageSize(path);
+    // A file that cannot be read fails later, when it is asked for.
+    if (size.isValid()) cache.emplace(key, decodingAside(path, f, size));
+}
 
 void dropImageCache() {
     for (auto& [key, e] : pixmapCache())

@@ -234,11 +234,15 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     setAppIdentity(options.identity);
     setContentMetrics(options.metrics);
     QCoreApplication::setApplicationName(QString::fromStdString(appIdentity().name));
+    // The device and the folders need no application object, so the first
+    // frame's picture starts decoding before it is made: the decode takes
+    // longer than everything else up to the first frame.
+    initDevice(options.device);
+    initFiles(options.documentsDir, options.tempDir, options.resourceDir);
+    if (!options.firstPicture.empty()) decodeAhead(options.firstPicture);
     s->app = std::make_unique<QApplication>(argc, argv);
     QApplication::setFont(detail::toQFont(Font::regular(14)));
 
-    initDevice(options.device);
-    initFiles(options.documentsDir, options.tempDir, options.resourceDir);
     initSecureStore(options.memoryKeychain);
     initSystem(options.headless);
 

@@ -51,6 +51,15 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
+// The folder of the running program, read from the system: the folders are
+// set before the application object exists.
+std::string programFolder() {
+    std::error_code failed;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (!failed && program.has_parent_path()) return program.parent_path().string();
+    return s(QCoreApplication::applicationDirPath());
+}
+
 Folders& ready() {
     Folders& f = folders();
     if (!f.ready) detail::initFiles({}, {}, {});
@@ -188,8 +197,7 @@ void initFiles(const std::string& documentsDir, const std::string& tempDir, cons
         QDir().mkpath(q(f.temp));
     }
 
-    f.resources = resourceDir.empty() ? s(QCoreApplication::applicationDirPath())
-                                      : withoutTrailingSlash(resourceDir);
+    f.resources = resourceDir.empty() ? programFolder() : withoutTrailingSlash(resourceDir);
 }
 
 void removeOwnTempDir() {
