@@ -69,16 +69,27 @@ TEST(FramePacer, HoldsDrawingsWhileFramesRunAndLetsOneGoAtEachFrameEnd) {
     spinFor(30);
     EXPECT_EQ(counter.paints, 1);
 
+    // Frames start: the first change draws at once, the next waits.
     pacer.setRunning(true);
+    window.update();
+    spinFor(30);
+    EXPECT_EQ(counter.paints, 2);
+    window.update();
+    spinFor(30);
+    EXPECT_EQ(counter.paints, 2);
+    pacer.endFrame();
+    spinFor(30);
+    EXPECT_EQ(counter.paints, 3);
+
     pacer.beginFrame();
     window.update();
     window.repaint();  // asked to draw now, it waits too
     spinFor(30);
-    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(counter.paints, 3);
     EXPECT_GE(pacer.held(), 1);
     pacer.endFrame();
     spinFor(30);
-    EXPECT_EQ(counter.paints, 2);  // everything held, in one drawing
+    EXPECT_EQ(counter.paints, 4);  // everything held, in one drawing
 
     // A frame that changes nothing lets the first change after it draw,
     // and only that one until the next frame ends.
@@ -86,13 +97,13 @@ TEST(FramePacer, HoldsDrawingsWhileFramesRunAndLetsOneGoAtEachFrameEnd) {
     pacer.endFrame();
     window.update();
     spinFor(30);
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_EQ(counter.paints, 5);
     window.update();
     spinFor(30);
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_EQ(counter.paints, 5);
 
     // Frames stop: what waits draws at once.
     pacer.setRunning(false);
     spinFor(30);
-    EXPECT_EQ(counter.paints, 4);
+    EXPECT_EQ(counter.paints, 6);
 }

@@ -11,7 +11,9 @@ FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window) { win
 void FramePacer::setRunning(bool running) {
     if (running_ == running) return;
     running_ = running;
-    open_ = false;
+    // Frames starting after a rest: what changed draws at once (the first
+    // frame of a window, the answer to a tap), then one drawing a frame.
+    open_ = running_;
     if (!running_) release();
 }
 

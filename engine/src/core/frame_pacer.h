@@ -5,6 +5,8 @@
 // frame. While frames run, the pacer holds a window's drawing back to the end
 // of the frame, as a phone does (input at the start of a frame, one drawing
 // at its end). While no frames run (nothing moves), changes draw at once.
+// The stepped clock runs its frames back to back: a frame's input draws with
+// its tweens, at its end.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,8 @@ class FramePacer : public QObject {
 public:
     explicit FramePacer(QWidget* window);
     // Frames run (a tween, a scroll, the stepped clock) or stop. When they
-    // stop, a drawing held back goes at once.
+    // start, the next drawing goes at once; when they stop, a drawing held
+    // back goes at once.
     void setRunning(bool running);
     bool running() const { return running_; }
     // A frame starts: what its input and tweens change waits for its end.
