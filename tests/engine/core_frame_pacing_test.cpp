@@ -9,6 +9,8 @@
 #include <QGraphicsView>
 #include <QWidget>
 
+#include <functional>
+
 using namespace engine;
 
 namespace {
@@ -63,47 +65,36 @@ TEST(FramePacer, HoldsDrawingsWhileFramesRunAndLetsOneGoAtEachFrameEnd) {
     spinFor(50);
     PaintCounter counter(&window);
     detail::FramePacer pacer(&window);
+    // How many drawings follow `act` once the events are handled.
+    auto drawingsAfter = [&](const std::function<void()>& act) {
+        const int before = counter.paints;
+        act();
+        spinFor(30);
+        return counter.paints - before;
+    };
+    auto change = [&] { window.update(); };
 
-    // Frames stopped: a change draws at once.
-    window.update();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(drawingsAfter(change), 1) << "frames stopped: a change draws at once";
 
-    // Frames start: the first change draws at once, the next waits.
     pacer.setRunning(true);
-    window.update();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 2);
-    window.update();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 2);
-    pacer.endFrame();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_EQ(drawingsAfter(change), 1) << "frames starting: the first change draws at once";
+    EXPECT_EQ(drawingsAfter(change), 0) << "the next waits for the frame's end";
+    EXPECT_EQ(drawingsAfter([&] { pacer.endFrame(); }), 1);
 
     pacer.beginFrame();
-    window.update();
-    window.repaint();  // asked to draw now, it waits too
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_EQ(drawingsAfter([&] {
+                  window.update();
+                  window.repaint();  // asked to draw now, it waits too
+              }),
+              0);
     EXPECT_GE(pacer.held(), 1);
-    pacer.endFrame();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 4);  // everything held, in one drawing
+    EXPECT_EQ(drawingsAfter([&] { pacer.endFrame(); }), 1) << "everything held, in one drawing";
 
-    // A frame that changes nothing lets the first change after it draw,
-    // and only that one until the next frame ends.
+    // A frame that changes nothing lets the first change after it draw, and
+    // only that one until the next frame ends.
     pacer.beginFrame();
     pacer.endFrame();
-    window.update();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 5);
-    window.update();
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 5);
-
-    // Frames stop: what waits draws at once.
-    pacer.setRunning(false);
-    spinFor(30);
-    EXPECT_EQ(counter.paints, 6);
+    EXPECT_EQ(drawingsAfter(change), 1);
+    EXPECT_EQ(drawingsAfter(change), 0);
+    EXPECT_EQ(drawingsAfter([&] { pacer.setRunning(false); }), 1) << "frames stop: what waits draws at once";
 }
