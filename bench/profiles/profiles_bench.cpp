@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "App.h"
@@ -34,11 +35,18 @@
 
 namespace {
 
+// The benchmarks' one runtime, ended by main after the last benchmark.
+std::unique_ptr<engine::Runtime>& runtimeSlot() {
+    static std::unique_ptr<engine::Runtime> rt;
+    return rt;
+}
+
 engine::Runtime& runtime() {
     static int argc = 1;
     static char name[] = "profiles_bench";
     static char* argv[] = {name, nullptr};
-    static engine::Runtime* rt = [] {
+    auto& rt = runtimeSlot();
+    if (!rt) {
         engine::RuntimeOptions o;
         o.headless = true;
         o.steppedClock = true;
@@ -48,8 +56,8 @@ engine::Runtime& runtime() {
             return std::string(mkdtemp(dir));
         }();
         o.documentsDir = docs;
-        return new engine::Runtime(argc, argv, o);
-    }();
+        rt = std::make_unique<engine::Runtime>(argc, argv, o);
+    }
     return *rt;
 }
 
@@ -265,4 +273,13 @@ BENCHMARK(BM_PieChartScrolled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The runtime ends while main still runs, in its defined order, not
+    // from the exit handlers.
+    runtimeSlot().reset();
+    return 0;
+}

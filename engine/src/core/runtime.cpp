@@ -1,7 +1,7 @@
 // The runtime: Qt application, drawing surface, frame clock and input.
 #include "core/clock_impl.h"
-#include "core/internal.h"
 #include "core/frame_pacer.h"
+#include "core/internal.h"
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
 
