@@ -4,6 +4,7 @@
 // object's own box.
 #include "core/object_impl.h"
 #include "core/internal.h"
+#include "core/png_file.h"
 
 #include <engine/clock.h>
 
@@ -88,35 +89,25 @@ QFont toQFont(const Font& f) {
     return q;
 }
 
-// A PNG file is read as one: told its format, the reader neither loads nor
-// asks every image plugin whether it knows the file (which costs the first
-// image of a run several milliseconds). Anything else, or a file that is not
-// what its name says, is recognised from its content.
+// A PNG file (by its content, not its name) of up to 8 bits a channel is
+// read by libpng itself: no image plugin is loaded or asked whether it knows
+// the file (which costs the first image of a run several milliseconds), and
+// none is needed for the first frame's picture, read before the application
+// object exists. Anything else is read by Qt, which knows the format from
+// the content.
 namespace {
-bool namedPng(const QString& file) { return file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive); }
+bool readByLibpng(const std::optional<PngHeader>& header) { return header && !header->sixteenBits; }
 }  // namespace
 
 QImage readImage(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    if (namedPng(file)) {
-        QImageReader png(file, "png");
-        png.setAutoDetectImageFormat(false);
-        QImage image = png.read();
-        if (!image.isNull()) return image;
-    }
-    return QImage(file);
+    if (readByLibpng(readPngHeader(path))) return readPng(path);
+    return QImage(QString::fromStdString(path));
 }
 
-// The size in pixels from the file's header, read the same way.
+// The size in pixels from the file's header.
 static QSize readImageSize(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    if (namedPng(file)) {
-        QImageReader png(file, "png");
-        png.setAutoDetectImageFormat(false);
-        const QSize size = png.size();
-        if (size.isValid()) return size;
-    }
-    return QImageReader(file).size();
+    if (const auto header = readPngHeader(path)) return header->size;
+    return QImageReader(QString::fromStdString(path)).size();
 }
 
 namespace {
@@ -187,9 +178,10 @@ void decodeAhead(const std::string& file) {
     const auto key = cacheKey(file);
     if (cache.count(key)) return;
     auto [path, f] = resolveImage(file, device().contentScale);
-    const QSize size = readImageSize(path);
-    // A file that cannot be read fails later, when it is asked for.
-    if (size.isValid()) cache.emplace(key, decodingAside(path, f, size));
+    // Only what libpng reads by itself: anything else (or a file that
+    // cannot be read) is decoded when it is asked for.
+    const auto header = readPngHeader(path);
+    if (readByLibpng(header)) cache.emplace(key, decodingAside(path, f, header->size));
 }
 
 void dropImageCache() {
