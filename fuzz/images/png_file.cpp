@@ -33,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::fclose(f) != 0 || !written) return 0;
 
     const auto header = engine::detail::readPngHeader(path);
-    const QImage picture = engine::detail::readPng(path);
-    if (picture.isNull()) return 0;
-    FUZZ_CHECK(header.has_value(), "pixels without a header");
-    FUZZ_CHECK(!header->sixteenBits, "16-bit file read");
+    const auto png = engine::detail::readPng(path);
+    FUZZ_CHECK(png.has_value() == (header && !header->sixteenBits), "taken %d, header %d", int(png.has_value()),
+               int(header.has_value()));
+    if (!png || png->isNull()) return 0;
+    const QImage& picture = *png;
     FUZZ_CHECK(picture.size() == header->size, "%dx%d read for %dx%d", picture.width(), picture.height(),
                header->size.width(), header->size.height());
     FUZZ_CHECK(picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32,

@@ -60,11 +60,13 @@ TEST(PngFile, ReadsTheSamePixelsAsQtInTheFormatsDrawnFastest) {
         if (c.written.depth() == 64) {
             // Sixteen bits a channel: left to Qt's reader, which keeps them.
             EXPECT_TRUE(header->sixteenBits);
-            EXPECT_TRUE(detail::readPng(path).isNull());
+            EXPECT_FALSE(detail::readPng(path).has_value()) << "Qt's turn";
             continue;
         }
         EXPECT_FALSE(header->sixteenBits);
-        const QImage read = detail::readPng(path);
+        const auto png = detail::readPng(path);
+        ASSERT_TRUE(png.has_value());
+        const QImage read = *png;
         ASSERT_FALSE(read.isNull());
         EXPECT_EQ(read.format(), c.read);
         EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), byQt.convertToFormat(QImage::Format_ARGB32));
@@ -88,7 +90,8 @@ TEST(PngFile, AFileThatIsNotAWholePngFailsCleanly) {
     // Cut in its pixels: the header reads, the pixels do not.
     const std::string cut = write("cut.png", bytes.left(bytes.size() / 2));
     EXPECT_TRUE(detail::readPngHeader(cut).has_value());
-    EXPECT_TRUE(detail::readPng(cut).isNull());
+    ASSERT_TRUE(detail::readPng(cut).has_value()) << "a PNG, libpng's";
+    EXPECT_TRUE(detail::readPng(cut)->isNull());
     for (const auto& [name, content] : std::vector<std::pair<const char*, QByteArray>>{
              {"empty.png", QByteArray()},
              {"signature.png", bytes.left(8)},
@@ -97,7 +100,7 @@ TEST(PngFile, AFileThatIsNotAWholePngFailsCleanly) {
         SCOPED_TRACE(name);
         const std::string path = write(name, content);
         EXPECT_FALSE(detail::readPngHeader(path).has_value());
-        EXPECT_TRUE(detail::readPng(path).isNull());
+        EXPECT_FALSE(detail::readPng(path).has_value());
     }
     EXPECT_FALSE(detail::readPngHeader(dir.filePath("missing.png").toStdString()).has_value());
 }

@@ -22,7 +22,6 @@ public:
     // start, the next drawing goes at once; when they stop, a drawing held
     // back goes at once.
     void setRunning(bool running);
-    bool running() const { return running_; }
     // A frame starts: what its input and tweens change waits for its end.
     void beginFrame() { open_ = false; }
     // The frame's work is done: its drawing may go (one drawing, with

@@ -95,12 +95,8 @@ QFont toQFont(const Font& f) {
 // none is needed for the first frame's picture, read before the application
 // object exists. Anything else is read by Qt, which knows the format from
 // the content.
-namespace {
-bool readByLibpng(const std::optional<PngHeader>& header) { return header && !header->sixteenBits; }
-}  // namespace
-
 QImage readImage(const std::string& path) {
-    if (readByLibpng(readPngHeader(path))) return readPng(path);
+    if (auto png = readPng(path)) return *png;
     return QImage(QString::fromStdString(path));
 }
 
@@ -181,7 +177,7 @@ void decodeAhead(const std::string& file) {
     // Only what libpng reads by itself: anything else (or a file that
     // cannot be read) is decoded when it is asked for.
     const auto header = readPngHeader(path);
-    if (readByLibpng(header)) cache.emplace(key, decodingAside(path, f, header->size));
+    if (header && !header->sixteenBits) cache.emplace(key, decodingAside(path, f, header->size));
 }
 
 void dropImageCache() {

@@ -20,9 +20,10 @@ struct PngHeader {
 std::optional<PngHeader> readPngHeader(const std::string& path);
 // The pixels of a PNG of up to 8 bits a channel, exactly as Qt's reader
 // gives them but in the formats drawn fastest: RGB32 when nothing can be
-// transparent, ARGB32 (not premultiplied) otherwise. A null image when the
-// file cannot be read whole, has 16 bits a channel, or would take more memory
-// than Qt allows an image.
-QImage readPng(const std::string& path);
+// transparent, ARGB32 (not premultiplied) otherwise. None when the file is
+// not one libpng reads here (not a PNG, or 16 bits a channel): Qt's turn. A
+// null image when it is one but cannot be read whole, or would take more
+// memory than Qt allows an image.
+std::optional<QImage> readPng(const std::string& path);
 
 }  // namespace engine::detail
