@@ -57,8 +57,20 @@ LEGAL_SAN_VISIBLE int dlclose(void*) { return 0; }
 
 // Leaks are checked at exit and fail the program; the leaks the third-party
 // libraries keep by design are named in lsan.supp.
+//
+// intercept_tls_get_addr=0: ASan otherwise records, from each call of
+// __tls_get_addr, where a thread's block of a loaded library's thread-local
+// data lies, and the leak check scans those ranges. For a block that glibc
+// placed in its spare static TLS (libraries opened late, as the web engine
+// is) this runtime guesses the range from a header that does not exist when
+// the address happens to sit 16 bytes past a page boundary: the range it reads
+// is garbage (seen: 0x212d-0x80000322f on the main thread), and the leak
+// check dies scanning it ("Tracer caught signal 11"), about once in fifty runs
+// of a program that opens a web view. Without the record, the static TLS and
+// the heap are scanned as before, and the blocks glibc allocates for dynamic
+// TLS are heap chunks reached through the thread's DTV like any other.
 LEGAL_SAN_VISIBLE const char* __asan_default_options() {
-#define LEGAL_ASAN_COMMON "detect_leaks=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=1"
+#define LEGAL_ASAN_COMMON "detect_leaks=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=1:intercept_tls_get_addr=0"
     return hostsWebEngine() ? LEGAL_ASAN_COMMON ":new_delete_type_mismatch=0" : LEGAL_ASAN_COMMON;
 #undef LEGAL_ASAN_COMMON
 }
