@@ -2,8 +2,6 @@
 
 #include <engine/native.h>
 
-#include "shell/apiClient.h"
-#include "shell/environment.h"
 #include "shell/service.h"
 #include "shell/session.h"
 
@@ -70,20 +68,11 @@ void AccountScene::afterHide() {
 }
 
 void AccountScene::logout() {
-    const auto& token = svc_.session.accessToken();
-    const nlohmann::json params{{"token", token ? nlohmann::json(*token) : nlohmann::json()}};
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::token, "DELETE", params,
-        [this, alive](const nlohmann::json&) {
-            if (alive.expired()) return;
-            svc_.session.dropToken();
-            engine::dismissKeyboard();
-            fadeTo("login");
-        },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (!alive.expired()) showFailure(result);
-        });
+    callMember(service::member::token, "DELETE", {{"token", heldToken()}}, [this](const nlohmann::json&) {
+        svc_.session.dropToken();
+        engine::dismissKeyboard();
+        fadeTo("login");
+    });
 }
 
 }  // namespace member

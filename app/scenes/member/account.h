@@ -25,7 +25,6 @@ private:
 
     std::shared_ptr<engine::Text> name_, account_;
     std::shared_ptr<engine::Image> checks_[2], crosses_[2];
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace member

@@ -1,7 +1,5 @@
 #include "scenes/member/login.h"
 
-#include "shell/apiClient.h"
-#include "shell/environment.h"
 #include "shell/navigator.h"
 #include "shell/service.h"
 #include "shell/session.h"
@@ -35,21 +33,15 @@ void LoginScene::signIn() {
     const std::string account = fieldText(0), password = fieldText(1);
     if (!check("blank", "帐号", account)) return;
     if (!check("blank", "密码", password)) return;
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::token, "GET", {{"account", account}, {"password", password}},
-        [this, alive](const nlohmann::json& token) {
-            if (alive.expired()) return;
-            if (!token.is_string()) {
-                showFailure(nullptr);  // not a token: nothing is stored
-                return;
-            }
-            svc_.session.storeToken(token.get<std::string>());
-            openAccountWithToken(false);
-        },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (!alive.expired()) showFailure(result);
-        });
+    callMember(service::member::token, "GET", {{"account", account}, {"password", password}},
+               [this](const nlohmann::json& token) {
+                   if (!token.is_string()) {
+                       showFailure(nullptr);  // not a token: nothing is stored
+                       return;
+                   }
+                   svc_.session.storeToken(token.get<std::string>());
+                   openAccountWithToken(false);
+               });
 }
 
 }  // namespace member

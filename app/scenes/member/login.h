@@ -13,7 +13,6 @@ public:
 
 private:
     void build() override;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace member

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "shell/alerts.h"
-#include "shell/apiClient.h"
 #include "shell/environment.h"
 #include "shell/navigator.h"
 #include "shell/screenKit.h"
@@ -177,14 +176,33 @@ void MemberFormScene::showFailure(const nlohmann::json& result) {
     svc_.alerts.showMessage(result, "发生错误", std::string("错误"), {}, liveFields());
 }
 
-void MemberFormScene::openAccountWithToken(bool loginOnRefusal) {
-    const auto& token = svc_.session.accessToken();
-    const nlohmann::json params{{"token", token ? nlohmann::json(*token) : nlohmann::json()}};
+void MemberFormScene::callMember(const std::string& path, const std::string& method, const nlohmann::json& params,
+                                 Answer onAnswer, Failure onFailure, const shell::CallOptions& options) {
     std::weak_ptr<char> alive = alive_;
     svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::me, "GET", params,
-        [this, alive](const nlohmann::json& record) {
+        svc_.env.memberApiUrl + path, method, params,
+        [alive, onAnswer = std::move(onAnswer)](const nlohmann::json& answer) {
+            if (!alive.expired()) onAnswer(answer);
+        },
+        [this, alive, onFailure = std::move(onFailure)](const nlohmann::json& result, std::optional<int> status) {
             if (alive.expired()) return;
+            if (onFailure)
+                onFailure(result, status);
+            else
+                showFailure(result);
+        },
+        options);
+}
+
+nlohmann::json MemberFormScene::heldToken() const {
+    const auto& token = svc_.session.accessToken();
+    return token ? nlohmann::json(*token) : nlohmann::json();
+}
+
+void MemberFormScene::openAccountWithToken(bool loginOnRefusal) {
+    callMember(
+        service::member::me, "GET", {{"token", heldToken()}},
+        [this](const nlohmann::json& record) {
             if (!record.is_object()) {
                 showFailure(nullptr);
                 return;
@@ -192,8 +210,7 @@ void MemberFormScene::openAccountWithToken(bool loginOnRefusal) {
             fadeTo("account", engine::Table::make(record));
             engine::dismissKeyboard();
         },
-        [this, alive, loginOnRefusal](const nlohmann::json& result, std::optional<int> status) {
-            if (alive.expired()) return;
+        [this, loginOnRefusal](const nlohmann::json& result, std::optional<int> status) {
             if (status == 403) {
                 if (!loginOnRefusal && carriesResult(result)) showFailure(result);
                 svc_.session.dropToken();

@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/apiClient.h"
 #include "shell/inputs.h"
 #include "shell/services.h"
 
@@ -117,11 +119,24 @@ protected:
                const std::string& name2 = {}, const nlohmann::json& value2 = nullptr);
     // A failed call: the server's message or "发生错误", titled "错误".
     void showFailure(const nlohmann::json& result);
+
+    using Answer = std::function<void(const nlohmann::json& answer)>;
+    using Failure = std::function<void(const nlohmann::json& result, std::optional<int> status)>;
+    // Calls the member service at `path`. Its answer goes to `onAnswer`, a
+    // failure to `onFailure` (by default shown as showFailure shows it);
+    // neither runs once the screen is gone.
+    void callMember(const std::string& path, const std::string& method, const nlohmann::json& params,
+                    Answer onAnswer, Failure onFailure = {}, const shell::CallOptions& options = {});
+    // The held token as a call's "token" value: null when none is held.
+    nlohmann::json heldToken() const;
     // Fade of 300 ms to a screen.
     void fadeTo(const std::string& scene, engine::Params params = nullptr);
 
     shell::Services svc_;
     shell::InputList fields_;
+    // Expires with the screen: what a timer or an answer checks before it
+    // touches the screen.
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 
 private:
     std::string title_;
@@ -131,7 +146,6 @@ private:
     double valueLeft_ = 0;
     std::vector<std::string> rowLabels_;
     std::shared_ptr<engine::Rect> panel_;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace member

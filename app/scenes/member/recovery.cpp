@@ -2,9 +2,7 @@
 
 #include <engine/native.h>
 
-#include "shell/apiClient.h"
 #include "shell/captcha.h"
-#include "shell/environment.h"
 #include "shell/navigator.h"
 #include "shell/service.h"
 #include "shell/style.h"
@@ -45,17 +43,11 @@ void ForgetScene::send() {
     const std::string account = fieldText(0), captcha = fieldText(1);
     if (!check("blank", "帐号", account)) return;
     if (!check("blank", "验证码", captcha)) return;
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::password, "GET", {{"account", account}, {"captcha", captcha}},
-        [this, alive](const nlohmann::json& id) {
-            if (alive.expired()) return;
-            engine::dismissKeyboard();
-            svc_.navigator.forwardTo("verify", engine::Table::make({{"memberid", bodyText(id)}}));
-        },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (!alive.expired()) showFailure(result);
-        });
+    callMember(service::member::password, "GET", {{"account", account}, {"captcha", captcha}},
+               [this](const nlohmann::json& id) {
+                   engine::dismissKeyboard();
+                   svc_.navigator.forwardTo("verify", engine::Table::make({{"memberid", bodyText(id)}}));
+               });
 }
 
 VerifyScene::VerifyScene(const shell::Services& services) : RecoveryScene(services, kVerify) {}
@@ -70,17 +62,10 @@ void VerifyScene::send() {
     if (!check("blank", "验证码", code)) return;
     if (!check("blank", "图形验证码", captcha)) return;
     const nlohmann::json body{{"memberid", memberId_}, {"code", code}, {"captcha", captcha}};
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::password, "POST", body,
-        [this, alive](const nlohmann::json&) {
-            if (alive.expired()) return;
-            engine::dismissKeyboard();
-            fadeTo("login");
-        },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (!alive.expired()) showFailure(result);
-        });
+    callMember(service::member::password, "POST", body, [this](const nlohmann::json&) {
+        engine::dismissKeyboard();
+        fadeTo("login");
+    });
 }
 
 }  // namespace member

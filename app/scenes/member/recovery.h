@@ -25,9 +25,6 @@ public:
     // The "发送" button.
     virtual void send() = 0;
 
-protected:
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-
 private:
     void build() override;
     const RecoveryStep& step_;

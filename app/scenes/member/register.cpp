@@ -4,7 +4,6 @@
 
 #include "shell/accessibleNames.h"
 #include "shell/alerts.h"
-#include "shell/apiClient.h"
 #include "shell/captcha.h"
 #include "shell/environment.h"
 #include "shell/navigator.h"
@@ -90,16 +89,14 @@ void RegisterScene::nameCodeButtons(int seconds) {
 }
 
 void RegisterScene::checkAccount(const std::string& account) {
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::signupCheck, "GET", {{"account", account}},
-        [this, alive](const nlohmann::json&) {
-            if (alive.expired()) return;
+    callMember(
+        service::member::signupCheck, "GET", {{"account", account}},
+        [this](const nlohmann::json&) {
             accepted_->setVisible(true);
             refused_->setVisible(false);
         },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (alive.expired() || !carriesResult(result)) return;
+        [this](const nlohmann::json& result, std::optional<int>) {
+            if (!carriesResult(result)) return;
             refused_->setVisible(true);
             accepted_->setVisible(false);
             showFailure(result);
@@ -111,11 +108,9 @@ void RegisterScene::requestCode() {
     const std::string account = fieldText(0), captcha = fieldText(1);
     if (!check("blank", "帐号", account)) return;
     if (!check("blank", "验证码", captcha)) return;
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::signupAccount, "GET", {{"account", account}, {"captcha", captcha}},
-        [this, alive](const nlohmann::json& id) {
-            if (alive.expired()) return;
+    callMember(
+        service::member::signupAccount, "GET", {{"account", account}, {"captcha", captcha}},
+        [this](const nlohmann::json& id) {
             countdown(kCountdownSeconds, ++countdownRun_);
             memberId_ = bodyText(id);
             svc_.inputs.reCreateInput({fields_[2]});
@@ -123,8 +118,7 @@ void RegisterScene::requestCode() {
             resend_->setVisible(true);
             svc_.alerts.showMessage(nullptr, "注册验证码已送至手机号/邮箱地址", std::string("注册"), {}, liveFields());
         },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (alive.expired()) return;
+        [this](const nlohmann::json& result, std::optional<int>) {
             svc_.captcha.createCaptcha2(viewPtr(), captchaX(), rowCentre(1), captchaBox());
             setFieldText(1, "");
             if (carriesResult(result)) showFailure(result);
@@ -156,11 +150,9 @@ void RegisterScene::verify() {
     if (!check("select", "我已阅读并同意《律师会员声明及条款》", terms_->isOn())) return;
     const std::string account = fieldText(0);
     const nlohmann::json body{{"mobile", account}, {"memberid", memberId_}, {"verify", code}, {"token", true}};
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::signupVerify, "POST", body,
-        [this, alive, account](const nlohmann::json& token) {
-            if (alive.expired()) return;
+    callMember(
+        service::member::signupVerify, "POST", body,
+        [this, account](const nlohmann::json& token) {
             if (!token.is_string()) {
                 showFailure(nullptr);
                 return;
@@ -168,10 +160,7 @@ void RegisterScene::verify() {
             svc_.session.storeToken(token.get<std::string>());
             svc_.navigator.forwardTo("setting", engine::Table::make({{"account", account}}));
         },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (!alive.expired()) showFailure(result);
-        },
-        {.timeout = kMemberTimeout});
+        {}, {.timeout = kMemberTimeout});
 }
 
 }  // namespace member

@@ -43,7 +43,6 @@ private:
     std::shared_ptr<engine::Switch> terms_;
     std::string memberId_;
     long countdownRun_ = 0;  // a countdown goes on only while its run is the latest
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace member

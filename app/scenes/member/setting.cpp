@@ -3,11 +3,8 @@
 #include <cmath>
 
 #include "shell/accessibleNames.h"
-#include "shell/apiClient.h"
-#include "shell/environment.h"
 #include "shell/screenKit.h"
 #include "shell/service.h"
-#include "shell/session.h"
 #include "shell/style.h"
 
 namespace member {
@@ -147,20 +144,10 @@ void SettingScene::finish() {
     if (!check("cgreater", "密码", password, {}, 8)) return;
     if (!check("blank", "确认密码", confirmation)) return;
     if (!check("equal", "密码", password, "确认密码", confirmation)) return;
-    const auto& token = svc_.session.accessToken();
-    nlohmann::json body{{"token", token ? nlohmann::json(*token) : nlohmann::json()},
-                        {"password", password},
-                        {"comfirm", confirmation}};
+    nlohmann::json body{{"token", heldToken()}, {"password", password}, {"comfirm", confirmation}};
     if (auto identity = identityFor(box_->isOn(), selectorText_->text())) body["identity"] = *identity;
-    std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + service::member::signupFinish, "POST", body,
-        [this, alive](const nlohmann::json&) {
-            if (!alive.expired()) openAccountWithToken(true);
-        },
-        [this, alive](const nlohmann::json& result, std::optional<int>) {
-            if (!alive.expired()) showFailure(result);
-        },
+    callMember(
+        service::member::signupFinish, "POST", body, [this](const nlohmann::json&) { openAccountWithToken(true); }, {},
         {.timeout = kMemberTimeout});
 }
 

@@ -49,7 +49,6 @@ private:
     std::shared_ptr<engine::Switch> box_;
     engine::GroupPtr selector_, list_;
     double lineHeight_ = 20;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace member
