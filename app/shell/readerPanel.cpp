@@ -28,6 +28,27 @@ const ColourStyle& colourStyle(int number) {
     return number >= 1 && number <= 3 ? styles[std::size_t(number - 1)] : styles[0];
 }
 
+std::optional<ReaderStep> afterButton(const ReadingStyle& style, ReaderButton button) {
+    switch (button) {
+        case ReaderButton::Smaller:
+        case ReaderButton::Larger: {
+            auto next = resized(style, button == ReaderButton::Larger ? +1 : -1);
+            if (!next) return std::nullopt;
+            return ReaderStep{std::move(*next), std::nullopt};
+        }
+        case ReaderButton::Style1:
+        case ReaderButton::Style2:
+        case ReaderButton::Style3: {
+            const auto& choice =
+                colourStyle(button == ReaderButton::Style1 ? 1 : button == ReaderButton::Style2 ? 2 : 3);
+            ReadingStyle next = style;
+            next.colour = choice.textColour;
+            return ReaderStep{std::move(next), choice.background};
+        }
+    }
+    return std::nullopt;
+}
+
 engine::Color backgroundFor(const std::string& textColour) {
     return textColour == "white" ? style::kReaderDarkGrey : style::kReaderWhite;
 }

@@ -64,6 +64,15 @@ std::string pageFileName(const std::string& prefix, const std::string& id);
 // ---- the reader panel --------------------------------------------------------
 enum class ReaderButton { Smaller, Larger, Style1, Style2, Style3 };
 
+// What a button does to a page in `style`: the sizes a step smaller or
+// larger, or a colour style's text colour together with its background.
+// None when the sizes would leave their bounds (the page stays as it is).
+struct ReaderStep {
+    ReadingStyle style;                       // the page's style after the button
+    std::optional<engine::Color> background;  // a colour style's background
+};
+std::optional<ReaderStep> afterButton(const ReadingStyle& style, ReaderButton button);
+
 struct ReaderPanelOptions {
     double left = 0, top = 0, width = 320, height = 60;  // the band, top-left corner and size
     engine::Color fill = engine::Color::gray(0.96f);

@@ -137,30 +137,15 @@ void Article2Scene::loadPage() {
 
 void Article2Scene::pressReaderButton(shell::ReaderButton button) {
     if (!postId_ || !background_ || !style_) return;  // only while a post is shown
-    const shell::ReadingStyle before = *style_;
-    shell::ReadingStyle after = before;
-    switch (button) {
-        case shell::ReaderButton::Smaller:
-        case shell::ReaderButton::Larger: {
-            // Sizes stay within their bounds: a step past them changes nothing.
-            const auto r = shell::resized(before, button == shell::ReaderButton::Larger ? 1 : -1);
-            if (!r) return;
-            after = *r;
-            break;
-        }
-        case shell::ReaderButton::Style1:
-        case shell::ReaderButton::Style2:
-        case shell::ReaderButton::Style3: {
-            const int number = button == shell::ReaderButton::Style1 ? 1 : button == shell::ReaderButton::Style2 ? 2 : 3;
-            const auto& c = shell::colourStyle(number);
-            backgroundColour_ = c.background;
-            background_->setFill(c.background);
-            after.colour = c.textColour;
-            break;
-        }
+    // Sizes stay within their bounds: a step past them changes nothing.
+    const auto step = shell::afterButton(*style_, button);
+    if (!step) return;
+    if (step->background) {
+        backgroundColour_ = *step->background;
+        background_->setFill(backgroundColour_);
     }
-    if (after == before) return;  // styles 1 and 2 on black text: the background alone
-    rewrite(before, after);
+    if (step->style == *style_) return;  // styles 1 and 2 on black text: the background alone
+    rewrite(*style_, step->style);
 }
 
 void Article2Scene::rewrite(const shell::ReadingStyle& before, const shell::ReadingStyle& after) {

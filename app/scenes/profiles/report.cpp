@@ -221,27 +221,14 @@ std::string ReportScene::pagePath() const { return pageFile_.empty() ? std::stri
 
 void ReportScene::pressReaderButton(shell::ReaderButton button) {
     if (!identifier_ || !web_ || !style_) return;  // no judgment's page on display
-    using B = shell::ReaderButton;
-    switch (button) {
-        case B::Smaller:
-        case B::Larger:
-            if (auto next = shell::resized(*style_, button == B::Larger ? +1 : -1)) setPattern(pageFile_, *next);
-            return;
-        case B::Style1:
-        case B::Style2:
-        case B::Style3: {
-            const auto& choice = shell::colourStyle(button == B::Style1 ? 1 : button == B::Style2 ? 2 : 3);
-            background_ = choice.background;
-            if (contentBg_) contentBg_->setFill(choice.background);
-            if (web_) web_->setBackground(choice.background);
-            if (style_->colour != choice.textColour) {
-                shell::ReadingStyle next = *style_;
-                next.colour = choice.textColour;
-                setPattern(pageFile_, next);
-            }
-            return;
-        }
+    const auto step = shell::afterButton(*style_, button);
+    if (!step) return;
+    if (step->background) {
+        background_ = *step->background;
+        if (contentBg_) contentBg_->setFill(background_);
+        web_->setBackground(background_);
     }
+    if (step->style != *style_) setPattern(pageFile_, step->style);
 }
 
 void ReportScene::setPattern(const std::string& fileName, const shell::ReadingStyle& to) {
