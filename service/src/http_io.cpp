@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 
 #include "content.h"
 #include "server.h"
@@ -71,9 +70,9 @@ std::optional<std::string> cookieValue(const Request& req, const std::string& na
 }
 
 std::string originOf(const Request& req, const ServerConfig& config) {
-    static const std::regex loopback(R"(^(127\.0\.0\.1|localhost|\[::1\]):[0-9]{1,5}$)");
     const std::string host = req.get_header_value("Host");
-    if (std::regex_match(host, loopback)) return "http://" + host;
+    const std::string scheme = req.get_header_value("X-Forwarded-Proto") == "https" ? "https://" : "http://";
+    if (hostHeaderValid(host)) return scheme + host;
     return "http://" + config.bindAddress + ":" + std::to_string(config.port);
 }
 

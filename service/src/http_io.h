@@ -27,8 +27,10 @@ std::vector<std::string> cookieNames(const httplib::Request& req);
 // A cookie's value without its quotes; none when absent or empty.
 std::optional<std::string> cookieValue(const httplib::Request& req, const std::string& name);
 
-// The origin that absolute links in pages use: the Host the client used, when
-// it is a loopback name with a port, else the bound address.
+// The origin that absolute links in pages use: the Host the client used (so
+// that links work behind a proxy or under another name), with https when a
+// proxy says so in X-Forwarded-Proto; the bound address when the Host is
+// missing or not a plain host[:port].
 std::string originOf(const httplib::Request& req, const ServerConfig& config);
 
 // The data service's envelope: success with its payload, or a failure with

@@ -16,9 +16,16 @@ constexpr int64_t kSessionIdle = 30 * 60;
 constexpr int64_t kTokenLifetime = 30 * 24 * 3600;
 constexpr int kMaxCodeAttempts = 5;
 constexpr int kMaxCaptchaMisses = 5;                // wrong answers to one captcha
-constexpr int kMaxLoginFailures = 5;
-constexpr int64_t kLoginLockSeconds = 15 * 60;
-constexpr size_t kMaxSessions = 20000;
+
+// Wrong passwords and captcha answers: so many in a row freely, then a wait
+// of 1 minute that doubles with each further one up to 15 minutes; a key
+// with no failure for an hour starts afresh. service/README.md tells why.
+constexpr ThrottleRules throttleAfter(int freeFailures) { return {freeFailures, 60, 15 * 60, 60 * 60}; }
+constexpr ThrottleRules kLoginByAccount = throttleAfter(5);
+constexpr ThrottleRules kLoginByAddress = throttleAfter(20);
+constexpr ThrottleRules kCaptchaBySession = throttleAfter(10);
+constexpr ThrottleRules kCaptchaByAccount = throttleAfter(20);
+constexpr ThrottleRules kCaptchaByAddress = throttleAfter(50);
 
 const char* kRememberCookie = "SPRING_SECURITY_REMEMBER_ME_COOKIE";
 
@@ -54,6 +61,17 @@ MemberReply okJson(const json& j) {
     return r;
 }
 
+// The key of an account's failures: the account itself, or for a text too
+// long to be any account its digest, so that no key is long.
+std::string accountKey(const std::string& account) {
+    return account.size() <= 100 ? account : "#" + sha256Hex(account);
+}
+
+// The key of an account's failures from one address.
+std::string accountFrom(const std::string& account, const std::string& address) {
+    return accountKey(account) + " " + address;
+}
+
 }  // namespace
 
 MemberReply failure(int status, const std::string& message) {
@@ -71,7 +89,16 @@ void Outbox::send(const std::string& kind, const std::string& whoKey, const std:
     std::cout << "outbox " << line << std::endl;
 }
 
-MemberService::MemberService(Db& db, Outbox& outbox, const MemberSettings& settings) : db_(db), outbox_(outbox) {
+MemberService::MemberService(Db& db, Outbox& outbox, const MemberSettings& settings)
+    : db_(db),
+      outbox_(outbox),
+      sessions_(settings.maxSessions),
+      signupCodes_(settings.maxEntries),
+      resetTickets_(settings.maxEntries),
+      loginByAccount_(kLoginByAccount, settings.maxEntries),
+      loginByAddress_(kLoginByAddress, settings.maxEntries),
+      captchaByAccount_(kCaptchaByAccount, settings.maxEntries),
+      captchaByAddress_(kCaptchaByAddress, settings.maxEntries) {
     // The demo member comes from the settings and is created once.
     const std::string account = normaliseAccount(settings.demoAccount);
     Stmt find(db_, "SELECT id FROM member WHERE account = ?");
@@ -102,68 +129,82 @@ bool MemberService::validAccount(const std::string& account) {
     });
 }
 
-void MemberService::sweep(int64_t now) {
-    static int64_t lastSweep = 0;
-    if (now - lastSweep < 60 && sessions_.size() < kMaxSessions) return;
-    lastSweep = now;
-    for (auto it = sessions_.begin(); it != sessions_.end();)
-        it = now - it->second.lastSeen > kSessionIdle ? sessions_.erase(it) : std::next(it);
+MemberTableSizes MemberService::tableSizes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return {sessions_.size(), signupCodes_.size(), resetTickets_.size(),
+            loginByAccount_.size() + loginByAddress_.size(), captchaByAccount_.size() + captchaByAddress_.size()};
+}
+
+// Sessions are in the order of their last use and codes in the order of
+// their expiry, so the stale ones are those at the old end.
+void MemberService::dropExpired(int64_t now) {
+    sessions_.dropStale([now](const Session& s) { return now - s.lastSeen > kSessionIdle; });
     for (auto* codes : {&signupCodes_, &resetTickets_})
-        for (auto it = codes->begin(); it != codes->end();) it = it->second.expires < now ? codes->erase(it) : std::next(it);
-    if (sessions_.size() >= kMaxSessions) {
-        // Still full: drop the least recently used half.
-        std::vector<std::pair<int64_t, std::string>> byAge;
-        for (const auto& [id, s] : sessions_) byAge.emplace_back(s.lastSeen, id);
-        std::sort(byAge.begin(), byAge.end());
-        for (size_t i = 0; i < byAge.size() / 2; ++i) sessions_.erase(byAge[i].second);
-    }
+        codes->dropStale([now](const Code& c) { return c.expires < now; });
 }
 
 std::string MemberService::session(const MemberRequest& r, MemberReply& reply) {
     const int64_t now = nowSeconds();
-    sweep(now);
+    dropExpired(now);
     if (r.sessionId) {
-        auto it = sessions_.find(*r.sessionId);
-        if (it != sessions_.end()) {
-            it->second.lastSeen = now;
-            return it->first;
+        if (Session* s = sessions_.find(*r.sessionId)) {
+            s->lastSeen = now;
+            return *r.sessionId;
         }
     }
     std::string id = randomHex(16);
     std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    sessions_[id].lastSeen = now;
+    sessions_.get(id).lastSeen = now;  // a full table drops its longest idle session
     reply.setCookies.push_back("JSESSIONID=" + id + "; Path=/member; HttpOnly");
     return id;
 }
 
-MemberService::CaptchaCheck MemberService::takeCaptcha(const MemberRequest& r, const std::string& answer) {
-    if (!r.sessionId) return CaptchaCheck::Wrong;
-    auto it = sessions_.find(*r.sessionId);
-    if (it == sessions_.end()) return CaptchaCheck::Wrong;
-    Session& s = it->second;
-    if (s.captcha.empty() || nowSeconds() - s.captchaIssued > kCaptchaLifetime) return CaptchaCheck::Wrong;
+MemberService::CaptchaCheck MemberService::takeCaptcha(Session* s, const std::string& answer, bool& guessed) {
+    guessed = false;
+    if (!s || s->captcha.empty() || nowSeconds() - s->captchaIssued > kCaptchaLifetime) return CaptchaCheck::Wrong;
+    guessed = true;
     // A right answer uses the captcha up. A wrong one leaves it valid until a
     // new one is fetched for the session (the member may correct a typing
     // slip on the same picture), but only for a few tries.
-    if (constantTimeEquals(s.captcha, answer)) {
-        s.captcha.clear();
+    if (constantTimeEquals(s->captcha, answer)) {
+        s->captcha.clear();
         return CaptchaCheck::Right;
     }
-    if (++s.captchaMisses >= kMaxCaptchaMisses) {
-        s.captcha.clear();
+    if (++s->captchaMisses >= kMaxCaptchaMisses) {
+        s->captcha.clear();
         return CaptchaCheck::Exhausted;
     }
     return CaptchaCheck::Wrong;
 }
 
 std::optional<MemberReply> MemberService::refuseCaptcha(const MemberRequest& r, const std::string& answer,
-                                                        const char* wrongMessage) {
-    switch (takeCaptcha(r, answer)) {
-        case CaptchaCheck::Right: return std::nullopt;
-        case CaptchaCheck::Wrong: return failure(400, wrongMessage);
-        case CaptchaCheck::Exhausted: break;
+                                                        const char* wrongMessage, const std::string& account) {
+    const int64_t now = nowSeconds();
+    Session* s = r.sessionId ? sessions_.find(*r.sessionId) : nullptr;
+    if (s) s->lastSeen = now;
+    // The counts of wrong answers outlive each captcha: a new picture brings
+    // no new tries. Once one must wait, the answer is not even looked at.
+    int64_t wait = captchaByAddress_.wait(r.address, now);
+    if (s) wait = std::max(wait, kCaptchaBySession.wait(s->captchaTries, now));
+    const std::string accountTries = account.empty() ? std::string() : accountKey(account);
+    if (!account.empty()) wait = std::max(wait, captchaByAccount_.wait(accountTries, now));
+    if (wait > 0)
+        return failure(429, "验证码错误次数过多，请" + std::to_string(waitMinutes(wait)) + "分钟后再试");
+    bool guessed = false;
+    const CaptchaCheck check = takeCaptcha(s, answer, guessed);
+    if (check == CaptchaCheck::Right) {
+        s->captchaTries = Tries{};
+        return std::nullopt;
     }
-    return failure(429, "验证码错误次数过多，请刷新验证码");
+    // Only an answer to a pending captcha is a guess; any other cannot pass.
+    if (guessed) {
+        ++s->captchaTries.failures;
+        s->captchaTries.lastFailure = now;
+        captchaByAddress_.fail(r.address, now);
+        if (!account.empty()) captchaByAccount_.fail(accountTries, now);
+    }
+    if (check == CaptchaCheck::Exhausted) return failure(429, "验证码错误次数过多，请刷新验证码");
+    return failure(400, wrongMessage);
 }
 
 std::optional<int64_t> MemberService::memberForToken(const std::string& token) {
@@ -187,7 +228,7 @@ MemberReply MemberService::captchaVerify(const MemberRequest& r) {
     std::lock_guard<std::mutex> lock(mu_);
     MemberReply reply = okJson({{"result", "ok"}});
     const std::string id = session(r, reply);
-    sessions_[id].captcha.clear();  // a new captcha round starts
+    sessions_.get(id).captcha.clear();  // a new captcha round starts
     return reply;
 }
 
@@ -195,7 +236,7 @@ MemberReply MemberService::captchaImage(const MemberRequest& r) {
     std::lock_guard<std::mutex> lock(mu_);
     MemberReply reply;
     const std::string id = session(r, reply);
-    Session& s = sessions_[id];
+    Session& s = sessions_.get(id);
     s.captcha = randomDigits(4);
     s.captchaIssued = nowSeconds();
     s.captchaMisses = 0;
@@ -219,7 +260,7 @@ MemberReply MemberService::signupCheck(const MemberRequest& r) {
 // The captcha (used up either way), then the account's form; the caller
 // holds the lock.
 std::optional<MemberReply> MemberService::refuseCaptchaOrAccount(const MemberRequest& r, const std::string& account) {
-    if (auto refused = refuseCaptcha(r, field(r, "captcha"), "验证码错误，请重新输入")) return refused;
+    if (auto refused = refuseCaptcha(r, field(r, "captcha"), "验证码错误，请重新输入", account)) return refused;
     if (account.empty()) return failure(400, "帐号不可为空白");
     if (!validAccount(account)) return failure(400, "请输入正确的手机号或邮箱地址");
     return std::nullopt;
@@ -247,7 +288,7 @@ MemberReply MemberService::signupAccount(const MemberRequest& r) {
     code.account = account;
     code.code = randomDigits(6);
     code.expires = nowSeconds() + kCodeLifetime;
-    signupCodes_[std::to_string(memberId)] = code;
+    signupCodes_.get(std::to_string(memberId)) = code;
     outbox_.send("signup-code", "account", account, code.code);
     return ok(std::to_string(memberId));
 }
@@ -258,19 +299,19 @@ MemberReply MemberService::signupVerify(const MemberRequest& r) {
     const std::string verify = field(r, "verify");
     if (verify.empty()) return failure(400, "验证码不可为空白");
     std::lock_guard<std::mutex> lock(mu_);
-    auto it = signupCodes_.find(memberId);
-    if (it == signupCodes_.end() || it->second.account != account || it->second.expires < nowSeconds())
+    Code* found = signupCodes_.peek(memberId);
+    if (!found || found->account != account || found->expires < nowSeconds())
         return failure(400, "验证码无效或已过期，请重新获取");
-    Code& code = it->second;
+    Code& code = *found;
     if (!constantTimeEquals(code.code, verify)) {
         if (++code.attempts >= kMaxCodeAttempts) {
-            signupCodes_.erase(it);
+            signupCodes_.erase(memberId);
             return failure(429, "验证码错误次数过多，请重新获取");
         }
         return failure(400, "验证码错误");
     }
     const int64_t id = code.memberId;
-    signupCodes_.erase(it);
+    signupCodes_.erase(memberId);
     Stmt up(db_, "UPDATE member SET status = 'verified' WHERE id = ? AND status = 'pending'");
     up.bind(1, id).run();
     return ok(issueToken(id, "access", kTokenLifetime));
@@ -307,33 +348,46 @@ MemberReply MemberService::login(const MemberRequest& r) {
     const std::string account = normaliseAccount(field(r, "account"));
     const std::string password = field(r, "password");
     if (account.empty() || password.empty()) return failure(400, "帐号和密码不可为空白");
+    const std::string fromHere = accountFrom(account, r.address);
     int64_t id = 0;
     std::string hash;
     {
+        // The waits are read and the try is counted in one step: of any
+        // number of tries at once, only the free ones reach the hash.
         std::lock_guard<std::mutex> lock(mu_);
-        auto f = failures_.find(account);
-        if (f != failures_.end() && f->second.first >= kMaxLoginFailures) {
-            if (nowSeconds() - f->second.second < kLoginLockSeconds)
-                return failure(429, "密码错误次数过多，请15分钟后再试");
-            failures_.erase(f);
-        }
+        const int64_t now = nowSeconds();
+        const int64_t wait = std::max(loginByAccount_.wait(fromHere, now), loginByAddress_.wait(r.address, now));
+        if (wait > 0) return failure(429, "密码错误次数过多，请" + std::to_string(waitMinutes(wait)) + "分钟后再试");
         Stmt q(db_, "SELECT id, password_hash FROM member WHERE account = ? AND status = 'active'");
         q.bind(1, account);
         if (q.step()) {
             id = q.integer(0);
             hash = q.text(1);
         }
+        loginByAccount_.begin(fromHere);
+        loginByAddress_.begin(r.address);
     }
-    // The hash runs for unknown accounts too, so timing tells nothing.
-    const bool good = verifyPassword(password, hash.empty() ? hashPassword("x") : hash) && id != 0;
+    bool good = false;
+    try {
+        // The hash runs for unknown accounts too, so timing tells nothing.
+        good = verifyPassword(password, hash.empty() ? hashPassword("x") : hash) && id != 0;
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mu_);
+        loginByAccount_.pass(fromHere);
+        loginByAddress_.pass(r.address);
+        throw;
+    }
     std::lock_guard<std::mutex> lock(mu_);
     if (!good) {
-        auto& f = failures_[account];
-        if (f.first == 0) f.second = nowSeconds();
-        ++f.first;
+        const int64_t now = nowSeconds();
+        loginByAccount_.fail(fromHere, now);
+        loginByAddress_.fail(r.address, now);
         return failure(401, "帐号或密码错误");
     }
-    failures_.erase(account);
+    // The member's own slips from this address are forgiven; the address's
+    // failures for other accounts stay.
+    loginByAccount_.clear(fromHere);
+    loginByAddress_.pass(r.address);
     MemberReply reply = ok(issueToken(id, "access", kTokenLifetime));
     const std::string remember = issueToken(id, "remember", kTokenLifetime);
     reply.setCookies.push_back(std::string(kRememberCookie) + "=" + remember + "; Path=/; Max-Age=" +
@@ -388,7 +442,7 @@ MemberReply MemberService::resetRequest(const MemberRequest& r) {
     // The same answer for unknown accounts: the reply tells nobody whether an
     // account exists. The ticket, not the member id, carries the reset.
     const std::string id = randomHex(16);
-    resetTickets_[id] = ticket;
+    resetTickets_.get(id) = ticket;
     return ok(id);
 }
 
@@ -400,21 +454,23 @@ MemberReply MemberService::resetConfirm(const MemberRequest& r) {
     std::string account;
     {
         std::lock_guard<std::mutex> lock(mu_);
-        if (auto refused = refuseCaptcha(r, captcha, "图形验证码错误，请重新输入")) return *refused;
-        auto it = resetTickets_.find(ticketId);
-        if (it == resetTickets_.end() || it->second.expires < nowSeconds())
-            return failure(400, "验证码无效或已过期，请重新获取");
-        Code& t = it->second;
+        // The ticket names the account whose captcha answers count.
+        const Code* named = resetTickets_.peek(ticketId);
+        if (auto refused = refuseCaptcha(r, captcha, "图形验证码错误，请重新输入", named ? named->account : std::string()))
+            return *refused;
+        Code* found = resetTickets_.peek(ticketId);
+        if (!found || found->expires < nowSeconds()) return failure(400, "验证码无效或已过期，请重新获取");
+        Code& t = *found;
         if (t.memberId == 0 || !constantTimeEquals(t.code, code)) {
             if (++t.attempts >= kMaxCodeAttempts) {
-                resetTickets_.erase(it);
+                resetTickets_.erase(ticketId);
                 return failure(429, "验证码错误次数过多，请重新获取");
             }
             return failure(400, "验证码错误");
         }
         memberId = t.memberId;
         account = t.account;
-        resetTickets_.erase(it);
+        resetTickets_.erase(ticketId);
     }
     const std::string password = randomPassword(10);
     const std::string hash = hashPassword(password);
@@ -424,7 +480,7 @@ MemberReply MemberService::resetConfirm(const MemberRequest& r) {
     // Every earlier sign-in ends with the old password.
     Stmt del(db_, "DELETE FROM member_token WHERE member_id = ?");
     del.bind(1, memberId).run();
-    failures_.erase(account);
+    loginByAccount_.clear(accountFrom(account, r.address));  // the member's slips from here
     outbox_.send("new-password", "account", account, password);
     return okJson({{"result", "ok"}});
 }

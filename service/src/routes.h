@@ -73,6 +73,12 @@ std::vector<Route> memberRoutes();   // the member service and its terms page
 std::vector<Route> siteRoutes();     // the site's index and the entity pages
 std::vector<Route> unknownRoutes();  // every other /rest and /member path
 
+// The failure body of a request that no route answered (an unknown method, a
+// request the HTTP library refused), in the shape of the service its path
+// belongs to: the member service's message for "/member" and below, else the
+// data service's envelope.
+void answerUnrouted(const httplib::Request& req, httplib::Response& res, const std::string& message);
+
 // What the article search looks in: the title and the text without tags of
 // each post, by position.
 std::vector<std::string> postSearchText(const Dataset& ds);

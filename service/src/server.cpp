@@ -230,9 +230,7 @@ void installRoutes(httplib::Server& server, const Catalog& catalog, MemberServic
         // After a request the library could not read (a bad request line, a
         // body that never came) the stream holds no clear next request.
         if (res.status == 400 || res.status == 413 || res.status == 414) res.set_header("Connection", "close");
-        const std::string message = errorMessage(res.status);
-        if (req.path.rfind("/member/", 0) == 0) res.set_content(jsonText({{"message", message}}), kJson);
-        else res.set_content(jsonText({{"success", false}, {"lastError", message}}), kJson);
+        answerUnrouted(req, res, errorMessage(res.status));
         return httplib::Server::HandlerResponse::Handled;
     }));
 

@@ -1,6 +1,7 @@
 #include "util.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -181,6 +182,30 @@ std::string urlEncode(std::string_view s) {
         }
     }
     return out;
+}
+
+bool hostHeaderValid(std::string_view host) {
+    if (host.empty() || host.size() > 260) return false;
+    std::string_view name = host, port;
+    if (host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos || close < 3) return false;
+        for (char c : host.substr(1, close - 1))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        name = {};
+        port = host.substr(close + 1);
+        if (!port.empty() && port.front() != ':') return false;
+    } else {
+        const size_t colon = host.find(':');
+        name = host.substr(0, colon);
+        if (colon != std::string_view::npos) port = host.substr(colon);
+        if (name.empty() || name.front() == '.' || name.front() == '-') return false;
+        for (char c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    }
+    if (port.empty()) return true;
+    const auto number = port.size() <= 6 ? parseInt(port.substr(1)) : std::nullopt;
+    return number && *number >= 1 && *number <= 65535 && port[1] != '-';
 }
 
 int64_t nowMillis() {

@@ -51,6 +51,9 @@ std::string toHex(const unsigned char* data, size_t n);
 std::string jsonText(const json& j);  // never throws on bad UTF-8
 std::string htmlEscape(std::string_view s);
 std::string urlEncode(std::string_view s);  // every byte but unreserved ASCII
+// A Host header fit to stand in a link: a name of letters, digits, "-" and
+// ".", or a bracketed IPv6 address, with an optional port 1 to 65535.
+bool hostHeaderValid(std::string_view host);
 int64_t nowMillis();
 int64_t nowSeconds();
 std::string isoTimeUtc(int64_t seconds);

@@ -303,6 +303,47 @@ TEST_F(DataApi, JudgmentTextCarriesSizesAndWorkingLinks) {
     EXPECT_GE(links, 3);
 }
 
+// Pages link to the host the client asked for, so that their links work
+// behind a proxy or under another name; a Host that is not a plain
+// host[:port] is never copied into a page.
+TEST_F(DataApi, PagesLinkToTheHostTheClientAsked) {
+    const json page = getResponse(svc(), "/rest/search", {{"baseType", "lawyer"}, {"id", "1"}, {"page", "1"}, {"count", "1"}});
+    ASSERT_FALSE(page["list"].empty());
+    const std::string report = "/rest/search/report/" + page["list"][0]["identifier"].get<std::string>() + "?view=html";
+    const std::string own = "http://127.0.0.1:" + std::to_string(svc().port());
+    struct Case {
+        std::string host, proto, origin;
+    } cases[] = {
+        {"legal.example.org", "", "http://legal.example.org"},
+        {"legal.example.org:8443", "https", "https://legal.example.org:8443"},
+        {"10.1.2.3:8600", "", "http://10.1.2.3:8600"},
+        {"[::1]:8600", "", "http://[::1]:8600"},
+        {"localhost:8600", "gopher", "http://localhost:8600"},
+        {"evil.example'><script>", "", own},
+        {"a.example:99999", "", own},
+        {"user@a.example", "", own},
+        {"a.example/x", "", own},
+        {"", "", own},
+    };
+    auto c = svc().client();
+    for (const Case& k : cases) {
+        httplib::Headers headers{{"Host", k.host}};
+        if (!k.proto.empty()) headers.emplace("X-Forwarded-Proto", k.proto);
+        auto judgment = c.Get(report, headers);
+        ASSERT_TRUE(judgment) << k.host;
+        const json j = json::parse(judgment->body, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << k.host;
+        const std::string html = j["response"]["reportBase"]["content"];
+        EXPECT_NE(html.find("href='" + k.origin + "/lawyer?id="), std::string::npos) << k.host;
+        auto reports = c.Get("/reports?view=app", headers);
+        ASSERT_TRUE(reports) << k.host;
+        EXPECT_NE(reports->body.find("href='" + k.origin + "/reports/files/"), std::string::npos) << k.host;
+        auto entity = c.Get("/lawyer?id=1", headers);
+        ASSERT_TRUE(entity) << k.host;
+        EXPECT_NE(entity->body.find("href='" + k.origin + "/'"), std::string::npos) << k.host;
+    }
+}
+
 // Some judgments go through their evidence at length, so long pages are
 // exercised; the text is the same at every request.
 TEST_F(DataApi, SomeJudgmentTextsAreLongAndEveryTextIsStable) {

@@ -1,83 +1,17 @@
 // The member service against a started service: sign-up, login, "/me",
 // logout and password reset, reading captchas and codes from the outbox.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
-#include <filesystem>
-
-#include "service_fixture.h"
+#include "member_session.h"
 
 namespace {
 
 class MemberApi : public SharedServiceTest {};
 
-std::string sha256Hex(const std::string& s) {
-    unsigned char out[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out);
-    static const char* d = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : out) {
-        hex += d[c >> 4];
-        hex += d[c & 15];
-    }
-    return hex;
-}
-
-// Reads cookies from Set-Cookie the way the client does: NAME=VALUE runs.
-std::string cookieFrom(const httplib::Result& res, const std::string& name) {
-    for (const auto& [k, v] : res->headers)
-        if (k == "Set-Cookie" && v.rfind(name + "=", 0) == 0) return v.substr(name.size() + 1, v.find(';') - name.size() - 1);
-    return {};
-}
-
-// A client session with its own cookie jar.
-struct Session {
-    explicit Session(const ServiceProcess& service) : svc(service) {}
-
-    const ServiceProcess& svc;
-    std::string jsessionid;
-
-    httplib::Headers headers() const {
-        return jsessionid.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", "JSESSIONID=" + jsessionid + ";"}};
-    }
-    httplib::Result get(const std::string& path, const httplib::Params& p = {}) {
-        auto c = svc.client();
-        auto res = c.Get(path, p, headers());
-        if (res) {
-            const std::string s = cookieFrom(res, "JSESSIONID");
-            if (!s.empty()) jsessionid = s;
-        }
-        return res;
-    }
-    httplib::Result post(const std::string& path, const json& body) {
-        auto c = svc.client();
-        return c.Post(path, headers(), body.dump(), "application/json");
-    }
-    // Fetches a captcha as the member screens do and reads its answer from the outbox.
-    std::string captcha() {
-        EXPECT_EQ(get("/member/captcha/verify/5555")->status, 200);
-        auto image = get("/member/captcha.png");
-        EXPECT_EQ(image->status, 200);
-        EXPECT_EQ(image->body.substr(0, 2), "\xFF\xD8");
-        return lastOutbox("captcha", "session", sha256Hex(jsessionid).substr(0, 12));
-    }
-    std::string lastOutbox(const std::string& kind, const std::string& whoKey, const std::string& who) const {
-        std::string value;
-        for (const json& line : readJsonLines(svc.dataDir() + "/outbox.jsonl"))
-            if (line.value("kind", "") == kind && line.value(whoKey, "") == who) value = line.value("value", "");
-        return value;
-    }
-};
-
-std::string message(const httplib::Result& res) {
-    json j = json::parse(res->body, nullptr, false);
-    return j.is_object() ? j.value("message", "") : "";
-}
-
 }  // namespace
 
 TEST_F(MemberApi, SignUpLoginMeLogoutThroughTheOutbox) {
-    Session s{svc()};
+    MemberSession s{svc()};
     const std::string account = "13912345678";
     EXPECT_EQ(s.get("/member/signup/check", {{"account", account}})->status, 200);
 
@@ -130,7 +64,7 @@ TEST_F(MemberApi, SignUpLoginMeLogoutThroughTheOutbox) {
 }
 
 TEST_F(MemberApi, DemoAccountAndRefusedTokens) {
-    Session s{svc()};
+    MemberSession s{svc()};
     auto login = s.get("/member/token", {{"account", "demo@example.com"}, {"password", "demo12345"}});
     ASSERT_EQ(login->status, 200);
     const json me = json::parse(s.get("/member/me", {{"token", login->body}})->body);
@@ -148,7 +82,7 @@ TEST_F(MemberApi, DemoAccountAndRefusedTokens) {
 }
 
 TEST_F(MemberApi, CaptchaIsSingleUseAndBoundToItsSession) {
-    Session a{svc()}, b{svc()};
+    MemberSession a{svc()}, b{svc()};
     const std::string answerA = a.captcha();
     b.captcha();
     ASSERT_NE(a.jsessionid, b.jsessionid);
@@ -157,7 +91,7 @@ TEST_F(MemberApi, CaptchaIsSingleUseAndBoundToItsSession) {
     EXPECT_EQ(a.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 200);
     EXPECT_EQ(a.get("/member/signup/account", {{"account", "13800001111"}, {"captcha", answerA}})->status, 400);
     // Without a session cookie nothing passes.
-    Session none{svc()};
+    MemberSession none{svc()};
     EXPECT_EQ(none.get("/member/password", {{"account", "demo@example.com"}, {"captcha", answerA}})->status, 400);
 }
 
@@ -165,7 +99,7 @@ TEST_F(MemberApi, CaptchaIsSingleUseAndBoundToItsSession) {
 // slip on the same picture; a few wrong answers void it (429), and a new
 // captcha voids the one before.
 TEST_F(MemberApi, CaptchaOutlivesAWrongAnswerForAFewTries) {
-    Session s{svc()};
+    MemberSession s{svc()};
     const std::string answer = s.captcha();
     const std::string wrong = answer == "0000" ? "0001" : "0000";
     EXPECT_EQ(s.get("/member/password", {{"account", "demo@example.com"}, {"captcha", wrong}})->status, 400);
@@ -185,7 +119,7 @@ TEST_F(MemberApi, CaptchaOutlivesAWrongAnswerForAFewTries) {
 }
 
 TEST_F(MemberApi, TooManyWrongCodesVoidTheCode) {
-    Session s{svc()};
+    MemberSession s{svc()};
     const std::string account = "guess@example.com";
     auto sent = s.get("/member/signup/account", {{"account", account}, {"captcha", s.captcha()}});
     ASSERT_EQ(sent->status, 200);
@@ -198,7 +132,7 @@ TEST_F(MemberApi, TooManyWrongCodesVoidTheCode) {
 }
 
 TEST_F(MemberApi, PasswordResetSendsANewPasswordAndEndsOldSignIns) {
-    Session s{svc()};
+    MemberSession s{svc()};
     const std::string account = "reset@example.com";
     // Register the account first.
     auto sent = s.get("/member/signup/account", {{"account", account}, {"captcha", s.captcha()}});

@@ -1,10 +1,7 @@
 // Bad input, injected faults, stalled connections, the request log, stopping
 // and the data folder's reuse.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,54 +15,6 @@
 namespace {
 
 class Robustness : public SharedServiceTest {};
-
-// A loopback TCP connection that sends exactly the bytes given.
-int openConnection(int port, const std::string& bytes) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    if (!bytes.empty() && send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads one answer from fd: until its Content-Length is complete, the
-// connection closes or `limit` passes; returns {status, body} ({0, ""}: none).
-std::pair<int, std::string> readAnswer(int fd, std::chrono::milliseconds limit) {
-    std::string answer;
-    char buf[4096];
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    size_t head = std::string::npos, length = std::string::npos;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (head != std::string::npos && length != std::string::npos && answer.size() >= head + 4 + length) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        answer.append(buf, static_cast<size_t>(n));
-        head = answer.find("\r\n\r\n");
-        const size_t cl = answer.find("Content-Length: ");
-        if (cl != std::string::npos && cl < head) length = std::stoul(answer.substr(cl + 16));
-    }
-    if (answer.rfind("HTTP/1.1 ", 0) != 0 || head == std::string::npos) return {0, ""};
-    return {std::atoi(answer.c_str() + 9), answer.substr(head + 4)};
-}
-
-std::pair<int, std::string> rawExchange(int port, const std::string& request) {
-    const int fd = openConnection(port, request);
-    if (fd < 0) return {0, ""};
-    auto answer = readAnswer(fd, std::chrono::seconds(2));
-    close(fd);
-    return answer;
-}
 
 bool waitForExit(int pid, int& status, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -191,6 +140,40 @@ TEST_F(Robustness, BadMemberInputAnswersAStatusWithMessage) {
         EXPECT_EQ(res->status, k.status) << k.path << " " << k.body;
         const json j = json::parse(res->body, nullptr, false);
         EXPECT_TRUE(j.is_object() && j["message"].is_string()) << k.path << ": " << res->body;
+    }
+}
+
+// A malformed request under /member, whatever is wrong with it and wherever
+// it is refused (by the HTTP library before any route, by the catch-all, by
+// the member call), is answered in the member service's shape: a status and
+// a JSON `message`, never the data service's envelope.
+TEST_F(Robustness, MalformedMemberRequestsAnswerTheMemberShape) {
+    const std::string big(70000, 'x');
+    const std::string head = "\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    const std::string cases[] = {
+        "BREW /member/token HTTP/1.1" + head + "\r\n",
+        "GET /member/token HTTP/9.9" + head + "\r\n",
+        "GET /member/me?token=a?b HTTP/1.1" + head + "\r\n",
+        "GET /member HTTP/1.1" + head + "\r\n",
+        "POST /member?token=x HTTP/1.1" + head + "Content-Length: 0\r\n\r\n",
+        "PUT /member/token HTTP/1.1" + head + "Content-Length: 0\r\n\r\n",
+        "GET http://127.0.0.1/member/me HTTP/1.1" + head + "\r\n",
+        "GET /member/me HTTP/1.1" + head + "Range: bytes=z-y\r\n\r\n",
+        "POST /member/token HTTP/1.1" + head + "Content-Length: 9\r\n\r\n{\"account",
+        "POST /member/token HTTP/1.1" + head +
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 16\r\n\r\naccount=%FF&p=%F",
+        "POST /member/token HTTP/1.1" + head + "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+        "POST /member/token HTTP/1.1" + head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n",
+        "DELETE /member/captcha.png?token=%00 HTTP/1.1" + head + "\r\n",
+    };
+    for (const std::string& request : cases) {
+        const std::string line = request.substr(0, request.find('\r'));
+        const auto [status, body] = rawExchange(svc().port(), request);
+        EXPECT_GE(status, 400) << line;
+        const json j = json::parse(body, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << line << ": [" << body << "]";
+        EXPECT_TRUE(j["message"].is_string()) << line << ": " << body;
+        EXPECT_FALSE(j.contains("success")) << line << ": " << body;
     }
 }
 

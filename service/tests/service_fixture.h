@@ -6,7 +6,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service_child.h"
@@ -40,6 +42,16 @@ json getEnvelope(const ServiceProcess& s, const std::string& path, const httplib
 // GET returning the `response` of a successful envelope (fails the test otherwise).
 json getResponse(const ServiceProcess& s, const std::string& path, const httplib::Params& params = {});
 std::vector<json> readJsonLines(const std::string& path);
+
+// A loopback TCP connection to `port` that has sent exactly the bytes given;
+// from the loopback address `from` (say "127.0.0.2") when one is named, so
+// that a test can be several clients. -1 when it failed.
+int openConnection(int port, const std::string& bytes, const std::string& from = "");
+// Reads one answer from fd: until its Content-Length is complete, the
+// connection closes or `limit` passes; returns {status, body} ({0, ""}: none).
+std::pair<int, std::string> readAnswer(int fd, std::chrono::milliseconds limit);
+// One request's bytes on a new connection, and its answer.
+std::pair<int, std::string> rawExchange(int port, const std::string& request, const std::string& from = "");
 
 // A suite whose tests share one service, started before its first test and
 // stopped after its last.
