@@ -198,8 +198,7 @@ std::optional<MemberReply> MemberService::refuseCaptcha(const MemberRequest& r, 
     }
     // Only an answer to a pending captcha is a guess; any other cannot pass.
     if (guessed) {
-        ++s->captchaTries.failures;
-        s->captchaTries.lastFailure = now;
+        s->captchaTries.fail(now);
         captchaByAddress_.fail(r.address, now);
         if (!account.empty()) captchaByAccount_.fail(accountTries, now);
     }

@@ -45,7 +45,7 @@ struct MemberSettings {
     // Entries held in memory at most: sessions, and each other table (codes,
     // reset tickets, failure counts); the least recently used goes first.
     size_t maxSessions = 20000;
-    size_t maxEntries = 100000;
+    size_t maxEntries = 20000;
 };
 
 // How many entries the in-memory tables hold.

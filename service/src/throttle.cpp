@@ -22,12 +22,7 @@ int64_t Throttle::wait(const std::string& key, int64_t now) {
     return t ? rules_.wait(*t, now) : 0;
 }
 
-void Throttle::fail(const std::string& key, int64_t now) {
-    Tries& t = tries_.get(key);
-    if (t.pending > 0) --t.pending;
-    ++t.failures;
-    t.lastFailure = now;
-}
+void Throttle::fail(const std::string& key, int64_t now) { tries_.get(key).fail(now); }
 
 void Throttle::pass(const std::string& key) {
     Tries* t = tries_.find(key);

@@ -16,6 +16,13 @@ struct Tries {
     int failures = 0;
     int pending = 0;
     int64_t lastFailure = 0;
+
+    // A try failed (begun or not).
+    void fail(int64_t now) {
+        if (pending > 0) --pending;
+        ++failures;
+        lastFailure = now;
+    }
 };
 
 struct ThrottleRules {

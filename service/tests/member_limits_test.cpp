@@ -3,6 +3,7 @@
 // new tries. Each test has a service of its own, so that its counts start
 // at nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -13,12 +14,17 @@
 namespace {
 
 // A sign-in from the loopback address `from`; the answer's status and body.
+// Password hashes in parallel may take a while on a busy machine.
 std::pair<int, std::string> signInFrom(const ServiceProcess& s, const std::string& from, const std::string& account,
                                        const std::string& password) {
-    return rawExchange(s.port(),
-                       "GET /member/token?account=" + account + "&password=" + password +
-                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
-                       from);
+    const int fd = openConnection(s.port(),
+                                  "GET /member/token?account=" + account + "&password=" + password +
+                                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                                  from);
+    if (fd < 0) return {0, ""};
+    auto answer = readAnswer(fd, std::chrono::seconds(30));
+    close(fd);
+    return answer;
 }
 
 std::string messageOf(const std::string& body) {
