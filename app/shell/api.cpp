@@ -77,7 +77,13 @@ std::string originOf(const std::string& address) {
     if (sep == std::string::npos) return {};
     const std::string scheme = lower(address.substr(0, sep));
     std::string authority = address.substr(sep + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#\\"));
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    // A backslash, blank or control byte makes the authority ambiguous (read
+    // as a path separator by some, as part of the user name by others): no origin.
+    if (std::any_of(authority.begin(), authority.end(), [](char c) {
+            return c == '\\' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+        }))
+        return {};
     if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
     std::string host, port;
     if (!authority.empty() && authority[0] == '[') {

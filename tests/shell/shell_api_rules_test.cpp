@@ -88,6 +88,8 @@ TEST(RequestAddress, OriginsOfAddresses) {
         {"http://evil.example@127.0.0.1:8600/", "http://127.0.0.1:8600"},
         {"http://[::1]:8600/x", "http://[::1]:8600"},
         {"http://127.0.0.1:86x0/", ""},
+        {"http://127.0.0.1:8600\\@evil.example/", ""},
+        {"http://127.0.0.1:8600 @evil.example/", ""},
         {"http:///path", ""},
         {"/lawyer/search", ""},
         {"", ""},
