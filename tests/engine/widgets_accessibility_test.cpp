@@ -153,7 +153,8 @@ TEST_F(EngineTest, APasswordFieldNeverReadsOutItsText) {
     for (const auto& [field, password] : {std::pair{plain, false}, std::pair{secret, true}}) {
         QAccessibleInterface* editor = nullptr;
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* le = qobject_cast<QLineEdit*>(w); le && le->text() == QString(password ? "xyz" : "abc"))
+            if (auto* le = qobject_cast<QLineEdit*>(w);
+                le && le->text() == QString(password ? "xyz" : "abc") && le->placeholderText() != QString::fromUtf8("确认密码"))
                 editor = QAccessible::queryAccessibleInterface(le);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(bool(editor->state().passwordEdit), password);

@@ -48,7 +48,7 @@ public:
     QString text(QAccessible::Text t) const override {
         auto* editor = static_cast<QLineEdit*>(widget());
         if (t == QAccessible::Value) return QString(editor->text().size(), QChar(0x2022));
-        if (t != QAccessible::Name) return {};
+        if (t != QAccessible::Name || !runtimeExists()) return {};
         for (auto& w : rt().fields)
             if (auto f = w.lock(); f && static_cast<FieldImpl&>(f->impl()).editor == editor)
                 return QString::fromStdString(f->label().empty() ? f->placeholder() : f->label());
@@ -63,7 +63,7 @@ public:
 };
 
 // Secure editors are known by their echo mode, which is set before anything
-// else is done to them (before any reader can have asked for them).
+// else is done to them.
 QAccessibleInterface* secretEditorFactory(const QString&, QObject* object) {
     auto* editor = qobject_cast<QLineEdit*>(object);
     if (editor && editor->echoMode() != QLineEdit::Normal) return new SecretEditorAccessible(editor);
@@ -162,6 +162,13 @@ std::shared_ptr<TextField> TextField::make(Group* parent, const FieldOptions& o)
         (void)factoryInstalled;
         auto* le = new QLineEdit();
         le->setEchoMode(o.secure ? QLineEdit::Password : QLineEdit::Normal);
+        if (o.secure && QAccessible::isActive()) {
+            // Should a reader have asked for the editor before its echo mode
+            // was set, Qt's interface is dropped and ours made in its place.
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(le);
+            if (iface && !dynamic_cast<SecretEditorAccessible*>(iface))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+        }
         le->setPlaceholderText(QString::fromStdString(o.placeholder));
         le->setText(QString::fromStdString(o.text));
         le->setReadOnly(!o.editable);
