@@ -4,6 +4,7 @@
 #include <engine/native.h>
 #include <engine/platform.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -69,6 +70,40 @@ std::string jsonText(const nlohmann::json& v) {
 
 std::string requestAddress(const std::string& api, const std::string& serverApiUrl) {
     return startsWithHttp(api) ? api : serverApiUrl + api;
+}
+
+std::string originOf(const std::string& address) {
+    const auto sep = address.find("://");
+    if (sep == std::string::npos) return {};
+    const std::string scheme = lower(address.substr(0, sep));
+    std::string authority = address.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    // A backslash, blank or control byte makes the authority ambiguous (read
+    // as a path separator by some, as part of the user name by others): no origin.
+    if (std::any_of(authority.begin(), authority.end(), [](char c) {
+            return c == '\\' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+        }))
+        return {};
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    std::string host, port;
+    if (!authority.empty() && authority[0] == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos) return {};
+        host = authority.substr(0, close + 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') return {};
+            port = authority.substr(close + 2);
+        }
+    } else {
+        const auto colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (colon != std::string::npos) port = authority.substr(colon + 1);
+    }
+    if (host.empty() || scheme.empty()) return {};
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+    while (port.size() > 1 && port[0] == '0') port.erase(0, 1);
+    if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+    return scheme + "://" + lower(host) + ":" + port;
 }
 
 bool sendsJsonBody(const std::string& method, const std::string& api) {

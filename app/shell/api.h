@@ -19,6 +19,10 @@ inline constexpr const char* kRememberMeCookie = "SPRING_SECURITY_REMEMBER_ME_CO
 
 // "http..." addresses are taken whole; anything else is a data-service path.
 std::string requestAddress(const std::string& api, const std::string& serverApiUrl);
+// The origin of an address: "scheme://host:port", scheme and host in lower
+// case and the default port (80, 443) written out; "" when the address names
+// no host. Cookies and redirects stay within one origin.
+std::string originOf(const std::string& address);
 // POST and PUT carry a JSON body, except the "/login" call which sends its
 // parameters in the query string.
 bool sendsJsonBody(const std::string& method, const std::string& api);

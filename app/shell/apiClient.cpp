@@ -29,8 +29,15 @@ std::string ApiClient::getCookies(bool isJsessionidToLowerCase, bool isEncode) c
     return cookieHeader(headersCookie, isJsessionidToLowerCase, isEncode);
 }
 
-const HeaderMap& ApiClient::getHeaders() {
-    std::string cookies = getCookies();
+bool ApiClient::ofServiceOrigin(const std::string& address) const {
+    const std::string origin = originOf(address);
+    return !origin.empty() && origin == originOf(env_.serverApiUrl);
+}
+
+const HeaderMap& ApiClient::getHeaders() { return getHeaders(env_.serverApiUrl); }
+
+const HeaderMap& ApiClient::getHeaders(const std::string& address) {
+    std::string cookies = ofServiceOrigin(address) ? getCookies() : std::string();
     if (cookies.empty()) {
         headers.erase("Cookie");
     } else {
@@ -86,7 +93,8 @@ void ApiClient::callApi(const std::string& api, const std::string& method, const
     engine::HttpRequest request;
     request.method = method;
     request.url = requestAddress(api, env_.serverApiUrl);
-    request.headers = getHeaders();
+    request.headers = getHeaders(request.url);
+    // The transport follows a redirect only within the request's origin.
     request.followRedirects = true;
     request.timeoutSeconds = options.timeout > 0 ? options.timeout : 7;
     if (sendsJsonBody(method, api)) {
@@ -105,8 +113,9 @@ void ApiClient::callApi(const std::string& api, const std::string& method, const
     engine::setActivityIndicator(indicator, indicatorCalls_ > 0);
 
     const bool secretBody = service::issuesToken(request.url);
+    const bool serviceAnswer = ofServiceOrigin(request.url);
     std::weak_ptr<char> alive = alive_;
-    engine::http().send(request, [this, alive, indicator, secretBody, callBack = std::move(callBack),
+    engine::http().send(request, [this, alive, indicator, secretBody, serviceAnswer, callBack = std::move(callBack),
                                   errorHandler = std::move(errorHandler)](const engine::HttpResponse& response) {
         if (alive.expired()) return;
         // The indicator stays in sight for a second after the answer, but it
@@ -125,8 +134,9 @@ void ApiClient::callApi(const std::string& api, const std::string& method, const
         if (response.isError) {
             reportTransportFailure(json{{"transportError", response.errorMessage}}, errorHandler);
         } else {
+            // Cookies of another origin are not the service's: never kept.
             if (const std::string* setCookie = findHeader(response.headers, "Set-Cookie");
-                setCookie && !setCookie->empty()) {
+                serviceAnswer && setCookie && !setCookie->empty()) {
                 applySetCookie(headersCookie, *setCookie);
             }
             json result = response.body;
@@ -136,7 +146,7 @@ void ApiClient::callApi(const std::string& api, const std::string& method, const
                 // raw body text, like any text answer.
                 if (auto decoded = decodeAnswer(response.body)) {
                     result = std::move(*decoded);
-                    applyBodyCookies(headersCookie, result);
+                    if (serviceAnswer) applyBodyCookies(headersCookie, result);
                 }
             }
             deliverAnswer(result, response.status, callBack, errorHandler);

@@ -56,6 +56,11 @@ public:
     // The network-error latch: on for 5000 ms after a reported transport failure.
     bool isNetworkError() const;
     std::string getCookies(bool isJsessionidToLowerCase = false, bool isEncode = false) const;
+    // The header map with its Cookie entry refreshed for a request to
+    // `address`: the jar is the service's, filled only from answers of the
+    // service's origin and sent only there; any other address gets no Cookie.
+    const HeaderMap& getHeaders(const std::string& address);
+    // The same for the service itself.
     const HeaderMap& getHeaders();
     std::string printParams(const nlohmann::json& params, bool disableOutput = false) const;
 
@@ -63,6 +68,7 @@ public:
     CookieJar headersCookie;  // lives in memory for the run only
 
 private:
+    bool ofServiceOrigin(const std::string& address) const;
     void reportTransportFailure(const nlohmann::json& record, const ErrorHandler& errorHandler);
     void deliverAnswer(const nlohmann::json& result, int status, const Callback& callBack,
                        const ErrorHandler& errorHandler);

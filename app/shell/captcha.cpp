@@ -32,7 +32,7 @@ void Captcha::createCaptcha2(engine::GroupPtr sceneGroup, double x, double y, en
     engine::HttpRequest request;
     request.method = "GET";
     request.url = env_.memberApiUrl + service::member::captchaImage;
-    request.headers = api_.getHeaders();
+    request.headers = api_.getHeaders(request.url);
     request.followRedirects = true;
     request.responseFile = engine::files::tempPath(std::string("C") + stamp + ".jpg");
     std::weak_ptr<char> alive = alive_;

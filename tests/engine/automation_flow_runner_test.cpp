@@ -127,6 +127,38 @@ TEST_F(FlowRunnerTest, StepByStepEachCommandAnswersOneLine) {
     EXPECT_EQ(lines[3], "ok");
 }
 
+TEST(FlowAnswerLine, TextsAreEscapedOntoOneLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"第一行\n第二行", "第一行\\n第二行"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"back\\slash \\n", "back\\\\slash \\\\n"},  // an escape's look-alike stays readable as such
+        {std::string("nul\0bell\x07" "del\x7f", 13), "nul\\u0000bell\\u0007del\\u007f"},
+        {"next\xC2\x85line", "next\\u0085line"},              // U+0085, a C1 control
+        {"ls\xE2\x80\xA8ps\xE2\x80\xA9", "ls\\u2028ps\\u2029"},  // the line and paragraph separators
+        {"“引号”与律师 ok", "“引号”与律师 ok"},
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(detail::oneLine(text), escaped) << text;
+}
+
+// Texts of the screen quoted in a failure (an alert's message, the texts on
+// screen) cannot write answer lines of their own into the protocol.
+TEST_F(FlowRunnerTest, AFailureQuotingMultiLineTextsIsOneLine) {
+    auto flow = session();
+    ASSERT_EQ(flow->run("launch"), "");
+    Text::make(&stage(), {.text = "上一行\nok\rfail: 假的", .x = 160, .y = 20});
+    const auto texts = stepAnswers(*flow, "expect text \"没有这段\"\nwait 10\n");
+    ASSERT_EQ(texts.size(), 2u) << testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("fail: expected a text containing", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("上一行\\nok\\rfail: 假的"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "ok");
+
+    showAlert("标题", "第一行\nok\r\nfail: 假的", {"确定"}, nullptr);
+    const auto alert = stepAnswers(*flow, "expect alert \"别的\"\nalert \"确定\"\n");
+    ASSERT_EQ(alert.size(), 2u) << testing::PrintToString(alert);
+    EXPECT_NE(alert[0].find("\"第一行\\nok\\r\\nfail: 假的\""), std::string::npos) << alert[0];
+    EXPECT_EQ(alert[1], "ok");
+}
+
 TEST_F(FlowRunnerTest, RevealFindsPartOfATextAndFailsAtOnceOnNone) {
     auto flow = session();
     ASSERT_EQ(flow->run("launch"), "");

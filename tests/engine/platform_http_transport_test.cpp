@@ -29,12 +29,12 @@ struct Received {
 
 const std::string kImage = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s;
 
-// A tiny HTTP/1.1 server on 127.0.0.1 with canned answers, one request per
-// connection. It records what it received.
+// A tiny HTTP/1.1 server on 127.0.0.1 (or another loopback address) with
+// canned answers, one request per connection. It records what it received.
 class TestServer {
 public:
-    TestServer() {
-        server_.listen(QHostAddress::LocalHost, 0);
+    explicit TestServer(const QString& address = "127.0.0.1") {
+        server_.listen(QHostAddress(address), 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 auto buffer = std::make_shared<QByteArray>();
@@ -43,7 +43,10 @@ public:
             }
         });
     }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+    bool listening() const { return server_.isListening(); }
+    std::string base() const {
+        return "http://" + server_.serverAddress().toString().toStdString() + ":" + std::to_string(server_.serverPort());
+    }
     const std::vector<Received>& received() const { return received_; }
 
 private:
@@ -88,6 +91,12 @@ private:
                   "{\"success\":true}");
         else if (path == "/redirect")
             reply(s, "302 Found", "Location: " + base() + "/ok\r\n", "moved");
+        else if (path == "/to") {
+            // "/to?STATUS&LOCATION": that status with the Location header as given.
+            const std::string query = r.target.substr(r.target.find('?') + 1);
+            const std::size_t amp = query.find('&');
+            reply(s, query.substr(0, amp) + " Moved", "Location: " + query.substr(amp + 1) + "\r\n", "moved");
+        }
         else if (path == "/error")
             reply(s, "500 Internal Server Error", "Content-Type: text/plain\r\n", "boom");
         else if (path == "/missing")
@@ -221,6 +230,74 @@ TEST_F(HttpTransport, RedirectsFollowedOnlyWhenAsked) {
     EXPECT_EQ(stopped->status, 302);
     EXPECT_EQ(stopped->headers.at("Location"), server.base() + "/ok");
     EXPECT_EQ(stopped->body, "moved");
+}
+
+// Each request carries the app's own Cookie header: a redirect is followed
+// only to the same scheme, host and port; one anywhere else ends the request
+// as a transport failure before the other side hears of it.
+TEST_F(HttpTransport, RedirectsStayWithinTheOrigin) {
+    TestServer otherHost("127.0.0.2");  // another host of the loopback network
+    TestServer otherPort;               // the same host on another port
+    ASSERT_TRUE(otherHost.listening());
+    const std::string port = server.base().substr(server.base().rfind(':') + 1);
+    struct Case {
+        std::string what, status, location;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"absolute, same origin", "302", server.base() + "/echo", true},
+        {"relative", "301", "/echo?x=1", true},
+        {"another host", "302", otherHost.base() + "/echo", false},
+        {"another port", "302", otherPort.base() + "/echo", false},
+        {"https of the same host and port", "302", "https://127.0.0.1:" + port + "/echo", false},
+        {"another host by name", "302", "http://localhost:" + port + "/echo", false},
+        {"two in a row", "302", "/to?302&/to?302&/echo", true},
+        {"a loop", "302", "/to?302&/to?302&/to?302&/to?302&/to?302&/to?302&/to?302&/to?302&/to?302&/to?302&/to?302&/"
+                          "to?302&/echo",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto req = get("/to?" + c.status + "&" + c.location);
+        req.headers = {{"Cookie", "JSESSIONID=s3cret;SPRING_SECURITY_REMEMBER_ME_COOKIE=r3member;"}};
+        const auto r = fetch(req);
+        ASSERT_TRUE(r);
+        if (c.followed) {
+            EXPECT_FALSE(r->isError) << r->errorMessage;
+            EXPECT_EQ(r->status, 200);
+            EXPECT_EQ(r->body.rfind("GET /echo", 0), 0u) << r->body;
+            EXPECT_EQ(server.received().back().headers.at("cookie"), req.headers.at("Cookie"));
+        } else {
+            EXPECT_TRUE(r->isError) << r->status << " " << r->body;
+            EXPECT_EQ(r->status, 0);
+            EXPECT_FALSE(r->errorMessage.empty());
+        }
+    }
+    EXPECT_TRUE(otherHost.received().empty());
+    EXPECT_TRUE(otherPort.received().empty());
+    EXPECT_EQ(transport->inFlight(), 0);
+
+    // A redirect followed after a POST: 302 and 303 fetch with GET and no
+    // body, 307 and 308 repeat the request.
+    struct Post {
+        std::string status, method;
+        bool keepsBody;
+    };
+    const Post posts[] = {{"302", "GET", false}, {"303", "GET", false}, {"307", "POST", true}, {"308", "POST", true}};
+    for (const auto& c : posts) {
+        SCOPED_TRACE(c.status);
+        auto req = get("/to?" + c.status + "&/echo");
+        req.method = "POST";
+        req.body = "{\"a\":1}";
+        req.headers["content-type"] = "application/json";
+        const auto r = fetch(req);
+        ASSERT_TRUE(r);
+        ASSERT_FALSE(r->isError) << r->errorMessage;
+        const Received& got = server.received().back();
+        EXPECT_EQ(got.method, c.method);
+        EXPECT_EQ(got.body, c.keepsBody ? req.body : "");
+        EXPECT_EQ(got.headers.count("content-type"), c.keepsBody ? 1u : 0u);
+    }
 }
 
 TEST_F(HttpTransport, ErrorStatusesAreAnswersNotFailures) {

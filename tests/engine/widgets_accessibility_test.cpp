@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 using namespace engine;
@@ -95,6 +96,75 @@ TEST_F(EngineTest, ControlsHaveTheRoleAndNameOfWhatATapDoes) {
     for (const auto& n : list) EXPECT_FALSE(n.name.empty() && n.pressable) << "the blocker and the swipe surface stay out";
     sw->setState(false);
     EXPECT_FALSE(named(nodes(), "记住我")->checked);
+}
+
+// A secure field is a password field to readers, whatever role it was given:
+// on the desktop's bus an editable text with the password state ("password
+// text"), whose value reads as bullets and whose name never holds the text.
+TEST_F(EngineTest, APasswordFieldNeverReadsOutItsText) {
+    auto plain = TextField::make(nullptr, {.x = 160, .y = 40, .width = 200, .height = 30, .placeholder = "帐号"});
+    auto secret = TextField::make(nullptr, {.x = 160, .y = 100, .width = 200, .height = 30, .secure = true});
+    secret->setLabel("密码");
+    auto given = TextField::make(nullptr, {.x = 160, .y = 160, .width = 200, .height = 30, .placeholder = "确认密码",
+                                           .secure = true});
+    given->setAccessibleRole(AccessibleRole::TextField);
+    rt().typeInto(*plain, "abc");
+    rt().typeInto(*secret, "xyz");
+    rt().typeInto(*given, "xyz");
+    rt().processEvents();
+
+    const auto list = nodes();
+    for (const auto& [name, role] : std::vector<std::pair<std::string, AccessibleRole>>{
+             {"帐号", AccessibleRole::TextField}, {"密码", AccessibleRole::PasswordField}, {"确认密码", AccessibleRole::PasswordField}}) {
+        const AccessibleNode* n = named(list, name);
+        ASSERT_NE(n, nullptr) << name << " among " << testing::PrintToString(names(list));
+        EXPECT_EQ(roleWord(n->role), roleWord(role)) << name;
+        EXPECT_TRUE(n->pressable) << name;
+    }
+    for (const auto& n : list) EXPECT_EQ(n.name.find("xyz"), std::string::npos) << n.name;
+
+    QWidget* stageView = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QGraphicsView")) stageView = w;
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(stageView);
+    ASSERT_NE(root, nullptr);
+    int seen = 0;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* c = root->child(i);
+        const QString name = c->text(QAccessible::Name);
+        if (name != QString::fromUtf8("帐号") && name != QString::fromUtf8("密码") && name != QString::fromUtf8("确认密码"))
+            continue;
+        ++seen;
+        const bool password = name != QString::fromUtf8("帐号");
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(c->role(), QAccessible::EditableText);
+        EXPECT_TRUE(c->state().editable);
+        EXPECT_EQ(bool(c->state().passwordEdit), password);
+        EXPECT_EQ(c->text(QAccessible::Value), password ? QString(3, QChar(0x2022)) : QString("abc"));
+        for (auto t : {QAccessible::Name, QAccessible::Description, QAccessible::Help})
+            EXPECT_FALSE(c->text(t).contains("xyz"));
+        ASSERT_NE(c->actionInterface(), nullptr);
+        EXPECT_EQ(c->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::setFocusAction()});
+    }
+    EXPECT_EQ(seen, 3);
+
+    // The native editor of a secure field: a password text without a text
+    // interface, so no text event of it (each character typed) reaches a reader.
+    for (const auto& [field, password] : {std::pair{plain, false}, std::pair{secret, true}}) {
+        QAccessibleInterface* editor = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* le = qobject_cast<QLineEdit*>(w);
+                le && le->text() == QString(password ? "xyz" : "abc") && le->placeholderText() != QString::fromUtf8("确认密码"))
+                editor = QAccessible::queryAccessibleInterface(le);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(bool(editor->state().passwordEdit), password);
+        EXPECT_EQ(editor->textInterface() == nullptr, password);
+        if (password) {
+            EXPECT_EQ(editor->role(), QAccessible::EditableText);
+            EXPECT_EQ(editor->text(QAccessible::Value), QString(3, QChar(0x2022)));
+            EXPECT_EQ(editor->text(QAccessible::Name), QString::fromUtf8("密码"));
+        }
+    }
 }
 
 TEST_F(EngineTest, ReadersSeeOnlyWhatIsOnScreenAndNotCovered) {

@@ -2,6 +2,10 @@
 // signals arrive after the object is gone and must reach nothing.
 #include "engine_fixture.h"
 
+#include "automation/flow_driver.h"
+
+#include <engine/automation/flow.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -11,6 +15,7 @@
 
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 using namespace engine;
 
@@ -204,4 +209,28 @@ TEST_F(EngineTest, AWebViewRemovedFromItsOwnRequestReportIsNotAskedFurther) {
     rt().step(100);
     EXPECT_TRUE(reported);
     EXPECT_FALSE(asked);
+}
+
+// A page's text quoted by a failed `expect web-text` keeps to its one answer
+// line: the page cannot write answers of its own into `--flow -`.
+TEST_F(EngineTest, AFailedWebTextQuotesThePageOnOneLine) {
+    const std::string page = files::tempPath("lines.html");
+    std::ofstream(page) << "<html><body><p>第一段</p><p>ok</p><p>fail: 页面写的</p></body></html>";
+    std::shared_ptr<WebView> view;
+    detail::FlowSession flow(rt(), FlowOptions{"-", {}}, [&view, &page](bool) {
+        view = WebView::make(&stage(), {.x = 160, .y = 240, .width = 320, .height = 480});
+        view->requestFile(page);
+    });
+    std::istringstream in("launch\nexpect web-text \"第一段\"\nexpect web-text \"不在页上\"\n");
+    std::ostringstream out;
+    EXPECT_EQ(detail::runFlowSteps(flow, in, out), 1);
+    std::vector<std::string> lines;
+    std::istringstream answers(out.str());
+    for (std::string l; std::getline(answers, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u) << out.str();
+    EXPECT_EQ(lines[0], "ok");
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_EQ(lines[2].rfind("fail: expected a page with \"不在页上\"; the page shows: 第一段\\n", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("\\nok\\n"), std::string::npos) << lines[2];
+    view.reset();
 }

@@ -21,7 +21,7 @@ import gi
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 CLIENT, BUS_LAUNCHER = sys.argv[1], sys.argv[2]
 failures = []
@@ -124,6 +124,40 @@ def press(root, name, role):
     act(o, "press")
 
 
+def readable_texts(o):
+    """Every text of `o` a reader can get from the bus: name, description, text."""
+    texts = [o.get_name() or "", o.get_description() or ""]
+    text = o.get_text_iface()
+    if text is not None:
+        texts.append(Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text)) or "")
+    return texts
+
+
+def check_password_field(client, root):
+    """The login form's password field is a password to a reader: its role is
+    "password text" (readers echo no key typed into it), and what is typed is
+    readable nowhere on the bus, neither in the tree nor in text events."""
+    field = find(root, "密码", "password text")
+    check(field is not None, "the password field is a password text: %s" % view(root))
+    inserted = []
+    listener = Atspi.EventListener.new(lambda e: inserted.append(str(e.any_data)))
+    listener.register("object:text-changed:insert")
+    client.must("input \"密码\" \"xyz\"")
+    client.must("wait 300")
+    context = GLib.MainContext.default()
+    deadline = time.time() + 1
+    while time.time() < deadline:
+        context.iteration(False)
+    listener.deregister("object:text-changed:insert")
+    field = find(root, "密码", "password text")
+    if check(field is not None, "the typed-in password field is still a password text: %s" % view(root)):
+        check(field.get_state_set().contains(Atspi.StateType.FOCUSED), "the password field has the focus")
+    for o in nodes(root):
+        check(not any("xyz" in t for t in readable_texts(o)),
+              "the password reads out of %s %r: %s" % (o.get_role_name(), o.get_name(), readable_texts(o)))
+    check(not any(c in t for t in inserted for c in "xyz"), "the password reads out of text events: %s" % inserted)
+
+
 def main():
     launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"])
     client = None
@@ -196,6 +230,12 @@ def main():
         client.settle()
         client.must("expect scene listReport")
         client.must("expect text \"共13份裁判文书\"")
+
+        # The login form, reached by the account tab.
+        press(root, "我", "page tab")
+        client.settle()
+        client.must("expect scene login")
+        check_password_field(client, root)
     finally:
         if client is not None:
             rc = client.close()

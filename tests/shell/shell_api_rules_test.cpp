@@ -78,6 +78,27 @@ TEST(RequestAddress, WholeAddressesAndDataPaths) {
     EXPECT_FALSE(sendsJsonBody("DELETE", "/x"));
 }
 
+TEST(RequestAddress, OriginsOfAddresses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:8600/rest/x?a=1&", "http://127.0.0.1:8600"},
+        {"HTTP://LocalHost/member", "http://localhost:80"},
+        {"https://legal.example.cn/a", "https://legal.example.cn:443"},
+        {"https://legal.example.cn:0443", "https://legal.example.cn:443"},
+        {"https://user:pw@legal.example.cn:8443/a", "https://legal.example.cn:8443"},
+        {"http://evil.example@127.0.0.1:8600/", "http://127.0.0.1:8600"},
+        {"http://[::1]:8600/x", "http://[::1]:8600"},
+        {"http://127.0.0.1:86x0/", ""},
+        {"http://127.0.0.1:8600\\@evil.example/", ""},
+        {"http://127.0.0.1:8600 @evil.example/", ""},
+        {"http:///path", ""},
+        {"/lawyer/search", ""},
+        {"", ""},
+    };
+    for (const auto& [address, origin] : cases) EXPECT_EQ(originOf(address), origin) << address;
+    EXPECT_NE(originOf("http://127.0.0.1:8600/"), originOf("https://127.0.0.1:8600/"));
+    EXPECT_NE(originOf("http://127.0.0.1:8600/"), originOf("http://127.0.0.2:8600/"));
+}
+
 TEST(SetCookie, ServerHeaderForms) {
     struct Case {
         const char* what;

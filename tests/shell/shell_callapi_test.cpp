@@ -141,6 +141,42 @@ TEST_F(AppTest, CookiesFromHeaderThenBodyAreSentOnTheNextRequest) {
     EXPECT_EQ(app->api().getCookies(true, false), "jsessionid=FROMBODY;");
 }
 
+TEST_F(AppTest, TheJarIsTheServicesOwn) {
+    // Set by the service: the remember-me and session cookies.
+    app->api().callApi("/a", "GET", nullptr);
+    http->answer(200, "", {{"Set-Cookie", "JSESSIONID=S1; Path=/\nSPRING_SECURITY_REMEMBER_ME_COOKIE=R1; Path=/"}});
+    const std::string jar = "JSESSIONID=S1;SPRING_SECURITY_REMEMBER_ME_COOKIE=R1;";
+    struct Case {
+        std::string address;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"HTTP://127.0.0.1:8600/member/me", true},  // the same origin spelt otherwise
+        {"http://127.0.0.2:8600/rest/x", false},   // another host
+        {"http://127.0.0.1:8601/rest/x", false},   // another port
+        {"https://127.0.0.1:8600/rest/x", false},  // another scheme
+        {"http://legal.example.cn/x", false},
+        {"http://legal.example.cn@127.0.0.1:8600/x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        app->api().callApi(c.address, "GET", nullptr);
+        // An answer of another origin sets nothing in the jar either.
+        http->answer(200, R"({"JSESSIONID":"BODY"})",
+                     {{"Content-Type", "application/json"}, {"Set-Cookie", "JSESSIONID=ELSEWHERE; Path=/"}});
+        const auto& sent = http->sent.back();
+        if (c.carries) {
+            EXPECT_EQ(sent.headers.at("Cookie"), jar);
+            app->api().headersCookie["JSESSIONID"] = "S1";
+        } else {
+            EXPECT_EQ(sent.headers.count("Cookie"), 0u);
+            EXPECT_EQ(app->api().getCookies(), jar);
+        }
+    }
+    app->api().callApi("/b", "GET", nullptr);
+    EXPECT_EQ(http->sent.back().headers.at("Cookie"), jar);
+}
+
 TEST_F(AppTest, TransportFailuresReportOncePerWindow) {
     Outcome o;
     auto request = [&] { app->api().callApi("/x", "GET", nullptr, onSuccess(o), onFailure(o)); };

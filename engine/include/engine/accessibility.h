@@ -39,8 +39,8 @@ bool pressAccessible(const AccessibleNode& node);
 // does. False when the node is no longer exposed.
 bool scrollAccessible(const AccessibleNode& node, int direction);
 
-// "button", "link", "check box", "tab", "text field", "static text", "list",
-// "scroll area".
+// "button", "link", "check box", "tab", "text field", "password field",
+// "static text", "list", "scroll area".
 std::string roleWord(AccessibleRole role);
 
 }  // namespace engine

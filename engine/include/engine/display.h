@@ -37,7 +37,8 @@ namespace detail { struct ObjectImpl; }
 // the object nor what it holds (a blocker, a surface that only catches taps
 // beside its controls, a drawing for the look). Table views are lists and scroll
 // views scroll areas, which scroll by a reader's actions.
-enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden, List, ScrollArea };
+// PasswordField: what every secure text field is, whatever role it was given.
+enum class AccessibleRole { Automatic, Button, Link, CheckBox, Tab, TextField, StaticText, Hidden, List, ScrollArea, PasswordField };
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 public:

@@ -45,6 +45,8 @@ public:
     void focus();
     bool focused() const;
     bool multiline() const;
+    // A secure field shows and exposes its text only as bullets.
+    bool secure() const;
     void setSize(double w, double h);
     std::string kind() const override { return "field"; }
     using DisplayObject::DisplayObject;

@@ -49,6 +49,12 @@ private:
     std::unique_ptr<FlowRunner> runner_{};
 };
 
+// A text as part of one answer line, escaped: a backslash as \\, a line
+// feed as \n, a carriage return as \r, a tab as \t, every other control
+// character (C0, DEL, C1) and the separators U+2028 and U+2029 as \uXXXX
+// (four lower-case hex digits).
+std::string oneLine(const std::string& text);
+
 // Runs commands as they arrive on `in`, answering each with one line on
 // `out`: "ok", "fail: WHY", or the command's own answer. Answers the exit
 // status: 0 when every command held.

@@ -311,9 +311,10 @@ public:
             return {};
         }
         if (cmd == "dump") {
-            const std::string tree = engine::dumpTree().dump();
             if (arg(1) == "-") {
                 // Step by step the tree is the answer line itself; from a file it goes to standard output.
+                // In ASCII, every other character escaped: no text in it can break the line (U+2028).
+                const std::string tree = engine::dumpTree().dump(-1, ' ', true);
                 if (options_.file == "-") reply_ = tree;
                 else std::cout << tree << std::endl;
                 return {};
@@ -782,6 +783,34 @@ bool readLineServing(std::string& buffer, std::string& line) {
     }
 }
 
+std::string oneLine(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    auto unicode = [](std::string& out, unsigned code) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xF];
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0u;
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) unicode(out, c);
+        else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // C1 controls, NEL among them
+            unicode(out, next);
+            ++i;
+        } else if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {  // line and paragraph separators
+            unicode(out, 0x2000u | (third & 0x3Fu));
+            i += 2;
+        } else out += char(c);
+    }
+    return out;
+}
+
 // Answers each line `next` gives with one line on `out`.
 int answerEach(FlowSession& session, const std::function<bool(std::string&)>& next, std::ostream& out) {
     std::string line;
@@ -789,7 +818,9 @@ int answerEach(FlowSession& session, const std::function<bool(std::string&)>& ne
     while (next(line)) {
         const std::string why = session.run(line);
         if (!why.empty()) {
-            out << "fail: " << why << std::endl;
+            // The reason quotes texts of the app and its pages, which must not
+            // start answer lines of their own.
+            out << "fail: " << oneLine(why) << std::endl;
             ++failures;
         } else {
             out << (session.reply().empty() ? std::string("ok") : session.reply()) << std::endl;

@@ -87,7 +87,15 @@ static nlohmann::json dumpObject(const ObjectPtr& obj) {
     auto img = o.imageFile();
     if (!img.empty()) j["image"] = img;
     if (auto* f = dynamic_cast<TextField*>(obj.get())) {
-        j["text"] = f->text();
+        // As the screen shows it: a password as bullets.
+        std::string text = f->text();
+        if (f->secure()) {
+            std::string bullets;
+            for (char c : text)
+                if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) bullets += "\u2022";
+            text = bullets;
+        }
+        j["text"] = text;
         j["placeholder"] = f->placeholder();
     }
     Bounds b = obj->contentBounds();

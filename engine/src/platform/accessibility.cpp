@@ -34,6 +34,7 @@ std::string roleWord(AccessibleRole role) {
     case AccessibleRole::CheckBox: return "check box";
     case AccessibleRole::Tab: return "tab";
     case AccessibleRole::TextField: return "text field";
+    case AccessibleRole::PasswordField: return "password field";
     case AccessibleRole::StaticText: return "static text";
     case AccessibleRole::List: return "list";
     case AccessibleRole::ScrollArea: return "scroll area";
@@ -137,8 +138,13 @@ bool pressable(const DisplayObject& o) {
     return oi.touch && !oi.scrollContainer && (!oi.label.empty() || oi.a11yRole != AccessibleRole::Automatic);
 }
 
+bool isField(AccessibleRole role) { return role == AccessibleRole::TextField || role == AccessibleRole::PasswordField; }
+
 AccessibleRole roleOf(const DisplayObject& o, bool canPress) {
     const auto& oi = o.impl();
+    // A password is a password on every screen: no role given to the field
+    // can make a reader speak what is typed into it.
+    if (auto* f = dynamic_cast<const TextField*>(&o); f && f->secure()) return AccessibleRole::PasswordField;
     if (oi.a11yRole != AccessibleRole::Automatic) return oi.a11yRole;
     if (dynamic_cast<const TextField*>(&o)) return AccessibleRole::TextField;
     if (!canPress) return AccessibleRole::StaticText;
@@ -414,7 +420,11 @@ public:
         const AccessibleNode* n = node();
         if (t == QAccessible::Name) return n ? QString::fromStdString(n->name) : QString();
         if (t == QAccessible::Value)
-            if (auto f = std::dynamic_pointer_cast<TextField>(object_.lock())) return QString::fromStdString(f->text());
+            if (auto f = std::dynamic_pointer_cast<TextField>(object_.lock())) {
+                const QString text = QString::fromStdString(f->text());
+                // A password reads as bullets, one a character, as it shows.
+                return f->secure() ? QString(text.size(), QChar(0x2022)) : text;
+            }
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -433,7 +443,8 @@ public:
         case AccessibleRole::Link: return QAccessible::Link;
         case AccessibleRole::CheckBox: return QAccessible::CheckBox;
         case AccessibleRole::Tab: return QAccessible::PageTab;
-        case AccessibleRole::TextField: return QAccessible::EditableText;
+        case AccessibleRole::TextField:
+        case AccessibleRole::PasswordField: return QAccessible::EditableText;
         case AccessibleRole::List: return QAccessible::List;
         case AccessibleRole::ScrollArea: return QAccessible::Pane;
         default: return QAccessible::StaticText;
@@ -455,7 +466,10 @@ public:
             s.selectable = true;
             s.selected = n->checked;
         }
-        if (n->role == AccessibleRole::TextField) s.editable = true;
+        if (isField(n->role)) s.editable = true;
+        // On the desktop's bus an editable text with this state is a
+        // "password text", which readers neither echo nor read out.
+        if (n->role == AccessibleRole::PasswordField) s.passwordEdit = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
@@ -466,7 +480,7 @@ public:
         const AccessibleNode* n = node();
         if (n && n->scrollable) return {scrollDownAction(), scrollUpAction()};
         if (!n || !n->pressable) return {};
-        return {n->role == AccessibleRole::TextField ? setFocusAction() : pressAction()};
+        return {isField(n->role) ? setFocusAction() : pressAction()};
     }
     void doAction(const QString& name) override {
         const AccessibleNode* n = node();

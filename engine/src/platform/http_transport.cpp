@@ -2,6 +2,7 @@
 #include "core/internal.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -49,12 +50,33 @@ std::string describe(QNetworkReply* reply) {
     return reply->errorString().toStdString();
 }
 
+// Redirects are followed here, hop by hop, and only within the origin of the
+// request (scheme, host and port): a request carries the app's own Cookie
+// header, which Qt's redirect following would send on to wherever the answer
+// points. A redirect elsewhere (another host or port, https to http or back)
+// ends the request as a transport failure.
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int defaultPort(const QString& scheme) { return scheme == "https" ? 443 : 80; }
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower() && !a.host().isEmpty() &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
+
 class NetworkTransport final : public HttpTransport {
 public:
     ~NetworkTransport() override {
         // Pending requests end without calling back.
         auto pending = std::move(pending_);
-        for (auto& [id, reply] : pending) {
+        for (auto& [id, exchange] : pending) {
+            QPointer<QNetworkReply> reply = exchange.reply;
             if (!reply) continue;
             QObject::disconnect(reply, nullptr, reply, nullptr);  // our callback only
             reply->abort();
@@ -71,13 +93,62 @@ public:
             failLater(id, "Unsupported address: " + request.url, std::move(done));
             return id;
         }
+        Exchange& exchange = pending_[id];
+        exchange.request = request;
+        exchange.url = url;
+        exchange.done = std::move(done);
+        if (request.timeoutSeconds > 0)
+            exchange.deadline.setRemainingTime(std::max<qint64>(1, std::llround(request.timeoutSeconds * 1000)));
+        issue(id, exchange);
+        return id;
+    }
 
-        QNetworkRequest req(url);
+    void cancel(int id) override {
+        auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        QPointer<QNetworkReply> reply = it->second.reply;
+        pending_.erase(it);
+        if (reply) {
+            QObject::disconnect(reply, nullptr, reply, nullptr);  // our callback only
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+
+    int inFlight() const override { return static_cast<int>(pending_.size()); }
+
+private:
+    // One request from send() to its answer, across the redirects followed.
+    struct Exchange {
+        HttpRequest request{};  // as the next hop sends it
+        QUrl url{};             // that hop's address
+        std::function<void(const HttpResponse&)> done{};
+        QDeadlineTimer deadline{QDeadlineTimer::Forever};  // for the whole exchange
+        int redirects = 0;
+        QPointer<QNetworkReply> reply{};
+    };
+
+    QNetworkAccessManager& manager() {
+        if (!manager_) {
+            manager_ = std::make_unique<QNetworkAccessManager>();
+            manager_->setCache(nullptr);
+            manager_->setCookieJar(new NoCookieJar);  // the manager owns it
+            // The shared transport goes before the application object does.
+            static const bool registered = [] {
+                qAddPostRoutine(&detail::dropHttpTransport);
+                return true;
+            }();
+            (void)registered;
+        }
+        return *manager_;
+    }
+
+    void issue(int id, Exchange& exchange) {
+        const HttpRequest& request = exchange.request;
+        QNetworkRequest req(exchange.url);
         for (const auto& [name, value] : request.headers)
             req.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                 : QNetworkRequest::ManualRedirectPolicy);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -94,57 +165,24 @@ public:
             // Any other method, with the body from memory. (post() would add
             // a form content type the caller did not ask for.)
             reply = manager().sendCustomRequest(req, method, body);
+        exchange.reply = reply;
 
-        pending_.emplace(id, reply);
-        if (request.timeoutSeconds > 0) {
-            // A deadline for the whole exchange from now: an answer that
-            // trickles in keeps a transfer time-out from ever firing. The
-            // abort ends the reply as a time-out (see describe()).
+        if (!exchange.deadline.isForever()) {
+            // A deadline for the whole exchange from the send: an answer that
+            // trickles in keeps a transfer time-out from ever firing, and a
+            // redirect does not start the clock again. The abort ends the
+            // reply as a time-out (see describe()).
             auto* deadline = new QTimer(reply);
             deadline->setSingleShot(true);
             QObject::connect(deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
-            deadline->start(std::max(1, static_cast<int>(std::lround(request.timeoutSeconds * 1000))));
+            deadline->start(static_cast<int>(std::max<qint64>(1, exchange.deadline.remainingTime())));
         }
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [this, id, reply, file = request.responseFile, done = std::move(done)] {
-                             finish(id, reply, file, done);
-                         });
-        return id;
-    }
-
-    void cancel(int id) override {
-        auto it = pending_.find(id);
-        if (it == pending_.end()) return;
-        QPointer<QNetworkReply> reply = it->second;
-        pending_.erase(it);
-        if (reply) {
-            QObject::disconnect(reply, nullptr, reply, nullptr);  // our callback only
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
-
-    int inFlight() const override { return static_cast<int>(pending_.size()); }
-
-private:
-    QNetworkAccessManager& manager() {
-        if (!manager_) {
-            manager_ = std::make_unique<QNetworkAccessManager>();
-            manager_->setCache(nullptr);
-            manager_->setCookieJar(new NoCookieJar);  // the manager owns it
-            // The shared transport goes before the application object does.
-            static const bool registered = [] {
-                qAddPostRoutine(&detail::dropHttpTransport);
-                return true;
-            }();
-            (void)registered;
-        }
-        return *manager_;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, id, reply] { finish(id, reply); });
     }
 
     void failLater(int id, std::string message, std::function<void(const HttpResponse&)> done) {
         // Answers always come after send() has returned, as real ones do.
-        pending_.emplace(id, nullptr);
+        pending_.emplace(id, Exchange{});
         QTimer::singleShot(0, &manager(), [this, id, message = std::move(message), done = std::move(done)] {
                                if (pending_.erase(id) == 0) return;  // cancelled
                                HttpResponse r;
@@ -154,25 +192,72 @@ private:
                            });
     }
 
-    void finish(int id, QNetworkReply* reply, const std::string& file,
-                const std::function<void(const HttpResponse&)>& done) {
-        pending_.erase(id);
-        reply->deleteLater();
-
+    // Ends the exchange with a transport failure.
+    void fail(std::unordered_map<int, Exchange>::iterator it, std::string message) {
+        const auto done = std::move(it->second.done);
+        pending_.erase(it);
         HttpResponse r;
+        r.isError = true;
+        r.errorMessage = std::move(message);
+        if (done) done(r);
+    }
+
+    void finish(int id, QNetworkReply* reply) {
+        reply->deleteLater();
+        auto it = pending_.find(id);
+        if (it == pending_.end() || it->second.reply != reply) return;
+        Exchange& exchange = it->second;
+
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || status.toInt() <= 0 || networkLayerError(reply->error())) {
-            r.isError = true;
-            r.errorMessage = describe(reply);
-            if (done) done(r);
+            fail(it, describe(reply));
             return;
         }
-        r.status = status.toInt();
+        const int code = status.toInt();
+        const QByteArray location = reply->rawHeader("Location");
+        if (exchange.request.followRedirects && isRedirect(code) && !location.isEmpty()) {
+            const QUrl target = exchange.url.resolved(QUrl::fromEncoded(location.trimmed()));
+            if (!target.isValid() || !sameOrigin(exchange.url, target)) {
+                fail(it, "Redirect to another origin refused");
+                return;
+            }
+            if (++exchange.redirects > kMaxRedirects) {
+                fail(it, "Too many redirects");
+                return;
+            }
+            if (exchange.deadline.hasExpired()) {
+                fail(it, "The request timed out");
+                return;
+            }
+            // As browsers do: a 303, and a 301 or 302 after a POST, fetch the
+            // new address with GET and no body; 307 and 308 repeat the request.
+            HttpRequest& next = exchange.request;
+            const bool post = QByteArray::fromStdString(next.method).toUpper() == "POST";
+            if ((code == 303 && QByteArray::fromStdString(next.method).toUpper() != "HEAD") ||
+                ((code == 301 || code == 302) && post)) {
+                next.method = "GET";
+                next.body.clear();
+                std::erase_if(next.headers, [](const auto& h) {
+                    return QByteArray::fromStdString(h.first).toLower() == "content-type";
+                });
+            }
+            exchange.url = target;
+            next.url = target.toString(QUrl::FullyEncoded).toStdString();
+            issue(id, exchange);
+            return;
+        }
+
+        const std::string file = exchange.request.responseFile;
+        const auto done = std::move(exchange.done);
+        pending_.erase(it);
+
+        HttpResponse r;
+        r.status = code;
         // Qt already joins a repeated Set-Cookie with "\n" (other repeated
         // headers with ", "); a name that still comes twice is joined here.
         for (const auto& [name, value] : reply->rawHeaderPairs()) {
-            auto [it, inserted] = r.headers.try_emplace(name.toStdString(), value.toStdString());
-            if (!inserted) it->second.append(1, '\n').append(value.constData(), static_cast<size_t>(value.size()));
+            auto [h, inserted] = r.headers.try_emplace(name.toStdString(), value.toStdString());
+            if (!inserted) h->second.append(1, '\n').append(value.constData(), static_cast<size_t>(value.size()));
         }
         const QByteArray body = reply->readAll();
         r.body = body.toStdString();
@@ -186,7 +271,7 @@ private:
     }
 
     std::unique_ptr<QNetworkAccessManager> manager_{};
-    std::unordered_map<int, QPointer<QNetworkReply>> pending_{};
+    std::unordered_map<int, Exchange> pending_{};
     int nextId_ = 1;
 };
 

@@ -17,6 +17,7 @@ struct FieldImpl : ObjectImpl {
     QPointer<QWidget> editor{};
     QGraphicsProxyWidget* proxy = nullptr;
     bool multiline = false;
+    bool secure = false;  // a password: masked on screen and to screen readers
     std::string placeholder{}, inputType{}, returnKey{};
     double fontSize = 0;
     std::function<void(const FieldEvent&)> listener{};

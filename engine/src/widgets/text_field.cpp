@@ -9,6 +9,8 @@
 #include <engine/native.h>
 #include <engine/platform.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 
 namespace engine {
@@ -35,6 +37,38 @@ public:
         return false;
     }
 };
+
+// What readers get of a secure field's editor: a password text with no text
+// interface. Qt's own line edit interface says "password" too, but it reports
+// every character typed, as typed, in its text events; without a text
+// interface the desktop's bridge sends no text events at all.
+class SecretEditorAccessible final : public QAccessibleWidget {
+public:
+    explicit SecretEditorAccessible(QLineEdit* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
+    QString text(QAccessible::Text t) const override {
+        auto* editor = static_cast<QLineEdit*>(widget());
+        if (t == QAccessible::Value) return QString(editor->text().size(), QChar(0x2022));
+        if (t != QAccessible::Name || !runtimeExists()) return {};
+        for (auto& w : rt().fields)
+            if (auto f = w.lock(); f && static_cast<FieldImpl&>(f->impl()).editor == editor)
+                return QString::fromStdString(f->label().empty() ? f->placeholder() : f->label());
+        return {};
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.passwordEdit = true;
+        return s;
+    }
+};
+
+// Secure editors are known by their echo mode, which is set before anything
+// else is done to them.
+QAccessibleInterface* secretEditorFactory(const QString&, QObject* object) {
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (editor && editor->echoMode() != QLineEdit::Normal) return new SecretEditorAccessible(editor);
+    return nullptr;
+}
 
 static void focusOn(FieldImpl& f) {
     if (!f.editor) return;
@@ -107,6 +141,7 @@ std::shared_ptr<TextField> TextField::make(Group* parent, const FieldOptions& o)
     auto impl = std::make_unique<FieldImpl>();
     FieldImpl* fi = impl.get();
     fi->multiline = o.multiline;
+    fi->secure = o.secure && !o.multiline;
     fi->placeholder = o.placeholder;
     fi->inputType = o.inputType;
     fi->returnKey = o.returnKey;
@@ -120,10 +155,22 @@ std::shared_ptr<TextField> TextField::make(Group* parent, const FieldOptions& o)
         QObject::connect(te, &QPlainTextEdit::textChanged, te, [fi] { fi->fire(FieldEvent::Phase::Editing); });
         editor = te;
     } else {
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(secretEditorFactory);
+            return true;
+        }();
+        (void)factoryInstalled;
         auto* le = new QLineEdit();
+        le->setEchoMode(o.secure ? QLineEdit::Password : QLineEdit::Normal);
+        if (o.secure && QAccessible::isActive()) {
+            // Should a reader have asked for the editor before its echo mode
+            // was set, Qt's interface is dropped and ours made in its place.
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(le);
+            if (iface && !dynamic_cast<SecretEditorAccessible*>(iface))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+        }
         le->setPlaceholderText(QString::fromStdString(o.placeholder));
         le->setText(QString::fromStdString(o.text));
-        le->setEchoMode(o.secure ? QLineEdit::Password : QLineEdit::Normal);
         le->setReadOnly(!o.editable);
         le->setFrame(false);
         le->setTextMargins(4, 0, 4, 0);
@@ -174,6 +221,7 @@ void TextField::setListener(std::function<void(const FieldEvent&)> fn) { static_
 void TextField::focus() { focusOn(static_cast<FieldImpl&>(*impl_)); }
 bool TextField::focused() const { return static_cast<FieldImpl&>(*impl_).isFocused; }
 bool TextField::multiline() const { return static_cast<FieldImpl&>(*impl_).multiline; }
+bool TextField::secure() const { return static_cast<FieldImpl&>(*impl_).secure; }
 void TextField::setSize(double w, double h) { impl_->setBox(w, h); syncNative(); }
 
 void Runtime::typeInto(TextField& field, const std::string& text) {
