@@ -5,15 +5,17 @@ flow runner's `frames`) and the client's memory over the scroll, beside a
 baseline of the same scroll whose pictures all fail (the same rows, no
 picture downloaded or decoded), run by run, alternately.
 
-    bench/articles/run.py [BUILD_DIR] [--runs N] [--rows N]
+    bench/articles/run.py [BUILD_DIR] [--before BUILD_DIR] [--runs N] [--rows N]
 
 Starts two demo services at the large scale (240 articles; about 15 s each
 on a fresh data folder, side by side), the second one answering every
 picture with 404, and drives build-test/legal-client step by step
 (`--flow -`) against each. The drags go on until `--rows` rows (default
 200) have been asked for, then six more, which page on to the list's end.
-Prints per run and then min/median/max of each figure, with the ratio of
-the medians to the baseline. The figures:
+With `--before`, each run first scrolls the pictures with that build's
+client ("before"), against the same service. Prints per run and then
+min/median/max of each figure, with the ratios of the medians of
+"pictures" to the baseline and to "before". The figures:
 
   pages, pictures pages asked for; pictures the service answered with 200
                   (its request log; the baseline's are all 404)
@@ -172,9 +174,16 @@ def one_run(build, origin, log, rows):
             "pages": pages_asked(log, since), "pictures": pictures_answered(log, since), "drags": drags}
 
 
+def summary(values):
+    if any(v is None for v in values):
+        return "-"
+    return f"{min(values):.2f}/{statistics.median(values):.2f}/{max(values):.2f}"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "..", "build-test"))
+    ap.add_argument("--before", help="an earlier build whose client scrolls the pictures too, in the same runs")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--rows", type=int, default=200)
     a = ap.parse_args()
@@ -183,30 +192,33 @@ def main():
     logs = {k: os.path.join(work, k + ".jsonl") for k in ("pictures", "baseline")}
     services = {"pictures": start_service(build, "", logs["pictures"]),
                 "baseline": start_service(build, "/blog/wp-content/*:status=404", logs["baseline"])}
+    # What each run does, in this order: (name, client build, service).
+    kinds = [("pictures", build, "pictures"), ("baseline", build, "baseline")]
+    if a.before:
+        kinds.insert(0, ("before", os.path.abspath(a.before), "pictures"))
     try:
         for _, origin in services.values():
             wait_ready(origin)
-        results = {k: [] for k in services}
+        results = {name: [] for name, _, _ in kinds}
         for run in range(a.runs):
-            for kind in ("pictures", "baseline"):
-                r = one_run(build, services[kind][1], logs[kind], a.rows)
-                results[kind].append(r)
-                print(f"run {run + 1} {kind:8}: " + ", ".join(
+            for name, client, service in kinds:
+                r = one_run(client, services[service][1], logs[service], a.rows)
+                results[name].append(r)
+                print(f"run {run + 1} {name:8}: " + ", ".join(
                     f"{k} {v:.2f}" if isinstance(v, float) else f"{k} {'-' if v is None else v}"
                     for k, v in r.items()), flush=True)
         print()
         for key in ("p50", "p99", "worst", "over16", "rss growth MB", "anon growth MB", "anon left MB", "held",
                     "held left", "pages", "pictures"):
-            if any(r[key] is None for rs in results.values() for r in rs):
-                continue
-            line = []
-            for kind in ("pictures", "baseline"):
-                v = [r[key] for r in results[kind]]
-                line.append(f"{kind} {min(v):.2f}/{statistics.median(v):.2f}/{max(v):.2f}")
-            base = statistics.median(r[key] for r in results["baseline"])
+            line = [f"{name} {summary([r[key] for r in results[name]])}" for name, _, _ in kinds]
+            ratios = []
             mine = statistics.median(r[key] for r in results["pictures"])
-            ratio = f"{mine / base:.2f}" if base else "n/a"
-            print(f"{key:14} min/median/max: {line[0]}; {line[1]}; ratio of medians {ratio}")
+            for other in ("baseline", "before"):
+                if other not in results or any(r[key] is None for r in results[other]):
+                    continue
+                theirs = statistics.median(r[key] for r in results[other])
+                ratios.append(f"/ {other} {mine / theirs:.2f}" if theirs else f"/ {other} n/a")
+            print(f"{key:14} min/median/max: {'; '.join(line)}; ratio of medians pictures {', '.join(ratios)}")
         print(f"smaps_rollup Rss and status VmRSS at most {Client.rss_apart:.2f} MB apart in these runs")
     finally:
         for proc, _ in services.values():
