@@ -82,6 +82,12 @@ void Navigator::hold(const std::string& scene) { updateHistory("hold", true, std
 
 bool Navigator::isHeld(const engine::Params& params) { return params && params->flag("hold"); }
 
+bool Navigator::heldInHistory(const std::string& scene) const {
+    for (const auto& e : history_)
+        if (e.scene == scene && isHeld(e.params)) return true;
+    return false;
+}
+
 bool Navigator::releaseHold(const engine::Params& params) {
     if (!isHeld(params)) return false;
     params->set("hold", false);

@@ -55,6 +55,9 @@ public:
     // Whether they are held, clearing the mark (afterShow): a held screen
     // keeps what it shows, any other starts afresh.
     static bool releaseHold(const engine::Params& params);
+    // Whether an entry of `scene` in the history is held: that screen, left
+    // now, is shown again as it was. Any other screen left starts afresh.
+    bool heldInHistory(const std::string& scene) const;
 
     // A link to a profile: `kind` is an entity kind ("lawfirm") or a profile
     // screen name ("firm"); opens the twin when that screen is on display.

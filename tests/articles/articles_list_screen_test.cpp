@@ -374,3 +374,52 @@ TEST_F(ArticleListTest, TheTabStartsAFreshVisit) {
     EXPECT_EQ(lastQuery("/blog/posts"), (json{{"page", "1"}, {"count", "10"}, {"categoryId", "0"}}));
     EXPECT_EQ(screen().rows().size(), 0);
 }
+
+TEST_F(ArticleListTest, APictureIsHeldOnlyWhileItsRowIsDrawnAndNoneOnceTheTabIsLeft) {
+    openTab(posts(10));
+    answerPictures();
+    const int first = picturesShown();
+    ASSERT_GT(first, 0);
+    ASSERT_LT(first, 10) << "the list is longer than its view";
+    EXPECT_EQ(engine::decodedPictures(), first) << "one decoded picture a drawn row, nothing kept beside it";
+
+    auto table = screen().table();
+    struct Step {
+        const char* what;
+        double offset;       // scrolled to
+        std::size_t asked;   // downloads of the first row's picture so far
+    };
+    const Step steps[] = {
+        {"scrolled to the end: rows that left gave their pictures back", -table->contentHeight(), 1},
+        {"back at the top: the first row asked for its picture anew", 0, 2},
+    };
+    for (const auto& s : steps) {
+        table->scrollToY(s.offset);
+        step(50);
+        EXPECT_EQ(engine::decodedPictures(), picturesShown()) << s.what << ", before the new pictures came";
+        answerPictures();
+        EXPECT_EQ(engine::decodedPictures(), picturesShown()) << s.what;
+        EXPECT_EQ(sentTo("p101.jpg"), s.asked) << s.what;
+    }
+    EXPECT_EQ(picturesShown(), first);
+
+    // An article opened from the list: the list is kept as it was, pictures too.
+    const auto b = table->contentBounds();
+    testRuntime().touch(0, 200, b.yMin + 40);
+    testRuntime().touch(2, 200, b.yMin + 40);
+    settle();
+    ASSERT_EQ(app->navigator().getCurrentSceneName(), "article");
+    EXPECT_EQ(engine::decodedPictures(), first);
+    app->navigator().backTo();
+    settle();
+    EXPECT_EQ(picturesShown(), first);
+    EXPECT_EQ(sentTo("p101.jpg"), 2u) << "the return asks for nothing";
+
+    // Another tab, with pictures still on their way: the list keeps none.
+    table->scrollToY(-table->contentHeight());
+    step(50);
+    app->navigator().forwardTo("home");
+    settle();
+    answerPictures();
+    EXPECT_EQ(engine::decodedPictures(), 0);
+}

@@ -271,3 +271,43 @@ TEST_F(EngineTest, AFilledPictureIsCutToItsBoxAndMaskedOnTheWorker) {
     EXPECT_GT(qRed(img.pixel(side / 2, side / 2)), 200);
     EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0) << "outside the disc nothing shows";
 }
+
+TEST_F(EngineTest, ADecodedPictureIsDrawnFromItsOwnPixelsAndHeldOnlyWhileShown) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("A7.jpg").toStdString();
+    QImage source(600, 300, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    ASSERT_TRUE(source.save(QString::fromStdString(file)));
+    const std::string mask = dir.filePath("disc.png").toStdString();
+    ASSERT_TRUE(captureDiscMask(mask));
+    ASSERT_TRUE(waitForCaptures());
+    const int before = decodedPictures();
+
+    std::optional<DecodedImage> got;
+    decodeImage(file, {.coverWidth = 72, .coverHeight = 72, .fill = true, .mask = mask},
+                [&](const DecodedImage& p) { got = p; });
+    waitForDecodes(rt());
+    ASSERT_TRUE(got && got->valid());
+    auto under = Rect::make(nullptr, {.x = 100, .y = 100, .width = 100, .height = 100, .fill = Color::rgb(0, 255, 0)});
+    auto image = Image::make(nullptr, *got, {.file = file, .x = 100, .y = 100, .width = 72, .height = 72});
+    got.reset();
+    EXPECT_EQ(decodedPictures(), before + 1) << "the image holds its decoded pixels";
+
+    // The file is never read again: neither the unmasked picture nor a new
+    // one under the same name shows.
+    source.fill(Qt::blue);
+    ASSERT_TRUE(source.save(QString::fromStdString(file)));
+    const std::string shot = dir.filePath("shot.png").toStdString();
+    ASSERT_TRUE(engine::screenshot(shot));
+    const QImage img(QString::fromStdString(shot));
+    auto colourAt = [&](double x, double y) { return img.pixelColor(int(x * 2), int(y * 2)); };
+    EXPECT_GT(colourAt(100, 100).red(), 200) << "the middle shows the decoded picture";
+    EXPECT_LT(colourAt(100, 100).blue(), 60);
+    EXPECT_GT(colourAt(68, 68).green(), 200) << "the box's corner is masked away: what lies under shows";
+    EXPECT_LT(colourAt(68, 68).red(), 60);
+    EXPECT_TRUE(image->loaded());
+
+    image->removeSelf();
+    image.reset();
+    EXPECT_EQ(decodedPictures(), before) << "an image taken off gives its pixels back";
+}

@@ -34,6 +34,10 @@ ArticleRow articleRowOf(const nlohmann::json& post, const std::string& serverUrl
 
 // Draws `row` into `group` (origin at the row's top-left). The picture is
 // downloaded into `pictureFile` and shown only while `stamp` is still the
-// screen's stamp and the row is still drawn in this group.
+// screen's stamp and the row is still drawn in this group. Its decoded pixels
+// (the square's device pixels, no more) live as long as the row's drawing:
+// a row that leaves the view gives them back, and drawn anew it downloads
+// and decodes its picture again, so a long list holds the pictures of the
+// rows in view and nothing of the rest.
 void drawArticleRow(const ArticleRow& row, engine::Group& group, double width, double height,
                     std::optional<long long> stamp, const std::string& pictureFile);

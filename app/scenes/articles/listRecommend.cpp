@@ -116,6 +116,14 @@ void ListRecommendScene::afterHide() {
     svc_.panelSlide.putBack(viewPtr(), sliding_, leftWithPanel_);
     sliding_ = false;
     leftWithPanel_ = false;
+    // Left for good (another tab, not an article it returns from as it was):
+    // the rows, whose pictures the list holds while they are drawn, go now
+    // rather than when the screen next shows and starts afresh; so does a
+    // page still on its way.
+    if (!svc_.navigator.heldInHistory(name())) {
+        query_.pager().restart();
+        rows_.restart(*table_);
+    }
 }
 
 void ListRecommendScene::buildCategories() {

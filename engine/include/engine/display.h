@@ -261,7 +261,8 @@ public:
     // exists. An unreadable file gives an empty image of the requested size.
     static std::shared_ptr<Image> make(Group* parent, const ImageOptions& o);
     static std::shared_ptr<Image> make(const GroupPtr& p, const ImageOptions& o) { return make(p.get(), o); }
-    // A decoded picture; o.file is only its name in the display tree.
+    // A decoded picture, drawn from its own pixels and holding them while it
+    // lives; o.file is only its name in the display tree (never read).
     static std::shared_ptr<Image> make(Group* parent, const DecodedImage& picture, const ImageOptions& o);
     static std::shared_ptr<Image> fromSheet(Group* parent, const ImageSheet& sheet, int frame, double width = 0,
                                             double height = 0);
@@ -295,6 +296,11 @@ struct DecodeOptions {
 void decodeImage(const std::string& file, const DecodeOptions& options, std::function<void(const DecodedImage&)> done);
 // Decodes begun and not yet handed over.
 int imagesDecoding();
+// Decoded pictures whose pixels are held now: by an Image showing one, by a
+// DecodedImage still kept, or on their way to `done`. A picture is held only
+// at its decoded size, and nothing else keeps it: an Image taken off the
+// screen (a list row that leaves the view) gives its pixels back.
+int decodedPictures();
 
 struct TextOptions {
     std::string text{};

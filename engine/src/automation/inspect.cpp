@@ -119,6 +119,7 @@ nlohmann::json dumpTree() {
     nlohmann::json root = dumpObject(s.stage);
     root["kind"] = "stage";
     root["children"].push_back(dumpObject(s.system));
+    root["decodedPictures"] = decodedPictures();
     return root;
 }
 

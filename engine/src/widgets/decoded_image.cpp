@@ -22,6 +22,7 @@ namespace engine {
 namespace {
 
 std::atomic<int> decoding{0};
+std::atomic<int> alive{0};  // DecodedPixels in existence, on any thread
 
 QThreadPool& decoders() {
     static QThreadPool* pool = [] {
@@ -99,6 +100,9 @@ std::shared_ptr<const detail::DecodedPixels> decode(const Job& job) {
 
 }  // namespace
 
+detail::DecodedPixels::DecodedPixels() { ++alive; }
+detail::DecodedPixels::~DecodedPixels() { --alive; }
+
 double DecodedImage::width() const { return pixels_ ? pixels_->width : 0; }
 double DecodedImage::height() const { return pixels_ ? pixels_->height : 0; }
 
@@ -132,5 +136,7 @@ void decodeImage(const std::string& file, const DecodeOptions& options, std::fun
 }
 
 int imagesDecoding() { return decoding.load(); }
+
+int decodedPictures() { return alive.load(); }
 
 }  // namespace engine

@@ -210,6 +210,10 @@ struct ImageImpl : ObjectImpl {
     QPixmap pixmap{};
     bool fetched = false;  // pixmap taken from the image cache (a large one may still decode when made)
     QRectF source{};  // frame of a sheet, in pixmap pixels; null: whole pixmap
+    // A decoded picture's own pixels (decodeImage), held while the image
+    // lives. Its file is never read: the image cache keeps files named in the
+    // app's drawings for the run, and a downloaded picture has no place there.
+    std::shared_ptr<const detail::DecodedPixels> decoded{};
     std::string imageFile() const override { return file; }
     const QPixmap& pixels() {
         if (!fetched) {
@@ -218,11 +222,16 @@ struct ImageImpl : ObjectImpl {
         }
         return pixmap;
     }
+    bool hasPixels() { return decoded ? !decoded->image.isNull() : !pixels().isNull(); }
     void install() {
         item->painter = [this](QPainter* p) {
+            p->setRenderHint(QPainter::SmoothPixmapTransform);
+            if (decoded) {
+                p->drawImage(QRectF(0, 0, w, h), decoded->image);
+                return;
+            }
             const QPixmap& pm = pixels();
             if (pm.isNull()) return;
-            p->setRenderHint(QPainter::SmoothPixmapTransform);
             p->drawPixmap(QRectF(0, 0, w, h), pm, source.isNull() ? QRectF(pm.rect()) : source);
         };
     }
@@ -259,7 +268,8 @@ std::shared_ptr<Image> Image::make(Group* parent, const ImageOptions& o) {
 std::shared_ptr<Image> Image::make(Group* parent, const DecodedImage& picture, const ImageOptions& o) {
     auto impl = std::make_unique<ImageImpl>();
     impl->file = o.file;
-    if (picture.valid()) impl->pixmap = QPixmap::fromImage(picture.pixels()->image);
+    impl->decoded = picture.pixels();
+    impl->fetched = true;  // no picture (the file was none) shows nothing
     impl->install();
     const bool sized = o.width > 0 && o.height > 0;
     return placedImage(parent, std::move(impl), o.x, o.y, sized ? o.width : picture.width(),
@@ -285,7 +295,7 @@ std::shared_ptr<Image> Image::fromSheet(Group* parent, const ImageSheet& sheet, 
     return obj;
 }
 
-bool Image::loaded() const { return !imageOf(*this).pixels().isNull(); }
+bool Image::loaded() const { return imageOf(*this).hasPixels(); }
 std::string Image::file() const { return imageOf(*this).file; }
 void Image::setSize(double w, double h) { impl_->setBox(w, h); }
 

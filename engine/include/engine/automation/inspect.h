@@ -12,6 +12,8 @@ bool screenshot(const std::string& file);
 
 // Every display object: kind, text, label, image, screen bounds (top-left
 // corner and size in content units), visibility, alpha; groups hold children.
+// The root (the stage) also carries `decodedPictures`: the decoded pictures
+// held now (engine::decodedPictures()).
 nlohmann::json dumpTree();
 
 }  // namespace engine
