@@ -217,15 +217,18 @@ TEST_F(EngineTest, AViewReadiedAheadTakesTheNextPageAndAnotherIsReadiedAfterIt) 
             if (w->inherits("QWebEngineView")) ++n;
         return n;
     };
-    // Steps the app as idle frames until `views` web views exist and none is loading.
+    // Steps the app as idle frames until `views` web views exist and none has
+    // loaded anything for a second and a half of app time (several steps' gaps).
     auto idleUntil = [&](int views) {
         QElapsedTimer t;
         t.start();
-        do {
+        int quiet = 0;
+        while (quiet < 5 && t.elapsed() < 20000) {
             rt().step(300);
             rt().processEvents(20);
-        } while ((liveViews() != views || detail::webLoading()) && t.elapsed() < 20000);
-        return liveViews() == views;
+            quiet = liveViews() == views && !detail::webLoading() ? quiet + 1 : 0;
+        }
+        return quiet == 5;
     };
     const std::string page = files::tempPath("ahead.html");
     std::ofstream(page) << "<html><body><p>先备好的页</p></body></html>";

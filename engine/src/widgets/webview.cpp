@@ -8,6 +8,7 @@
 #include <engine/platform.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QJsonDocument>
@@ -134,17 +135,32 @@ struct ReadyView {
     QPointer<QWebEngineView> view{};
     QMetaObject::Connection loaded{}, died{};
     bool asked = false, in = false;  // the blank page asked for, loaded
+    QElapsedTimer since{};           // since it was asked for
 };
 ReadyView g_ready;
 
-// Takes the readied view when its blank page is in; null otherwise.
-QWebEngineView* takeReadyView() {
-    if (!g_ready.view || !g_ready.in) return nullptr;
+// A blank page file that has not loaded in this long never will: its view goes.
+constexpr qint64 kBlankPageDeadlineMs = 10000;
+
+// Lets go of the readied view: null, or the view to show a page (`take`), or
+// one that is of no use any more, which goes.
+QWebEngineView* releaseReadyView(bool take) {
     QWebEngineView* v = g_ready.view;
     QObject::disconnect(g_ready.loaded);
     QObject::disconnect(g_ready.died);
     g_ready = {};
+    if (v && !take) {
+        v->hide();
+        v->deleteLater();
+        return nullptr;
+    }
     return v;
+}
+
+// Takes the readied view when its blank page is in; null otherwise.
+QWebEngineView* takeReadyView() {
+    if (!g_ready.view || !g_ready.in) return nullptr;
+    return releaseReadyView(true);
 }
 }  // namespace
 
@@ -163,27 +179,30 @@ bool prepareViewStep() {
         v->show();
         g_ready.view = v;
         g_ready.loaded = QObject::connect(page, &QWebEnginePage::loadFinished, v, [](bool) { g_ready.in = true; });
+        // Its page process gone, the view is of no use ahead: a later step makes another.
         g_ready.died = QObject::connect(page, &QWebEnginePage::renderProcessTerminated, v, [v] {
-            // Its page process gone, the view is of no use ahead: a later step makes another.
-            if (g_ready.view != v) return;
-            QObject::disconnect(g_ready.loaded);
-            QObject::disconnect(g_ready.died);
-            g_ready = {};
-            v->hide();
-            v->deleteLater();
+            if (g_ready.view == v) releaseReadyView(false);
         });
         return true;
     }
     if (!g_ready.asked) {
         if (!files::writeScratch(blankPagePath().toStdString(), "<!DOCTYPE html><html><body></body></html>")) return false;
         g_ready.asked = true;
+        g_ready.since.start();
         g_ready.view->load(QUrl::fromLocalFile(blankPagePath()));
     }
     return false;
 }
 
 bool viewReady() { return g_ready.view && g_ready.in; }
-bool viewReadying() { return g_ready.view && !g_ready.in; }
+// While its blank page loads (a view made and not yet asked to load, as one
+// left so by a reset that cancelled the next step, is not loading anything).
+bool viewReadying() {
+    if (!g_ready.view || !g_ready.asked || g_ready.in) return false;
+    if (g_ready.since.elapsed() <= kBlankPageDeadlineMs) return true;
+    releaseReadyView(false);
+    return false;
+}
 
 }  // namespace detail
 
