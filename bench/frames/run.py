@@ -8,7 +8,8 @@ alternating, so that all see the same machine load; the figures are given as
 min/median/max over the rounds, with the ratio of the medians (last build /
 first build) when two builds are given.
 
-    bench/frames/run.py BUILD [BUILD] [--rounds N] [--only profile filter report list]
+    bench/frames/run.py BUILD [BUILD] [--rounds N] [--only profile filter report list judgment] [--window]
+    tools/with-display.sh bench/frames/run.py BUILD [BUILD] --window --only judgment   # in a window (Xvfb)
 
 A line of `frames` figures follows each `# figures: NAME` comment of a flow.
 """
@@ -82,8 +83,9 @@ def start_service(build, data):
     return proc, origin
 
 
-def run_flow(build, flow, origin, docs):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+def run_flow(build, flow, origin, docs, window):
+    # In the window: the X server of the environment (tools/with-display.sh), where pages paint.
+    env = dict(os.environ) if window else dict(os.environ, QT_QPA_PLATFORM="offscreen")
     proc = subprocess.run([os.path.join(build, "legal-client"), "--flow", flow, "--origin", origin,
                            "--documents", docs], capture_output=True, text=True, env=env, cwd=docs, timeout=1800)
     if proc.returncode != 0:
@@ -97,14 +99,17 @@ def main():
     ap.add_argument("builds", nargs="+")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--rows", type=int, default=1000)
-    ap.add_argument("--only", nargs="*", default=["profile", "filter", "report", "list"])
+    ap.add_argument("--only", nargs="*", default=["profile", "filter", "report", "list", "judgment"])
+    ap.add_argument("--window", action="store_true",
+                    help="run the flows on the display of the environment instead of offscreen")
     args = ap.parse_args()
     args.builds = [os.path.abspath(b) for b in args.builds]
     with tempfile.TemporaryDirectory(prefix="frames-bench-") as tmp:
         flows = {"profile": os.path.join(HERE, "profile_busiest.flow"),
                  "filter": os.path.join(HERE, "filter_panel.flow"),
                  "report": os.path.join(HERE, "report_filter.flow"),
-                 "list": list_flow(args.rows, tmp)}
+                 "list": list_flow(args.rows, tmp),
+                 "judgment": os.path.join(HERE, "judgment_open.flow")}
         service, origin = start_service(args.builds[0], os.path.join(tmp, "data"))
         # figures[name][build] -> list of parsed lines
         figures = {}
@@ -114,7 +119,7 @@ def main():
                 for build in args.builds:
                     for key in args.only:
                         names = figure_names(flows[key])
-                        lines = run_flow(build, flows[key], origin, tmp)
+                        lines = run_flow(build, flows[key], origin, tmp, args.window)
                         for name, line in zip(names, lines):
                             if name not in figures:
                                 figures[name] = {}

@@ -1,5 +1,6 @@
 // Run: QT_QPA_PLATFORM=offscreen build-test/report_bench            (page assembly and rewrites, 200 KB)
 //      QT_QPA_PLATFORM=offscreen build-test/report_bench --open 15  (row tap to the loaded judgment, 15 rounds)
+//      tools/with-display.sh build-test/report_bench --open 15 --window  (the same in a window, on Xvfb)
 #include <benchmark/benchmark.h>
 #include <engine/automation/flow.h>
 #include <engine/native.h>
@@ -80,9 +81,9 @@ bool runUntil(engine::Runtime& rt, const std::function<bool()>& done) {
 }
 
 
-int openBench(int argc, char** argv, int rounds) {
+int openBench(int argc, char** argv, int rounds, bool window) {
     engine::RuntimeOptions o;
-    o.headless = true;
+    o.headless = !window;  // --window: a real window on the display (Xvfb), where pages paint
     o.steppedClock = true;
     o.memoryKeychain = true;
     engine::Runtime rt(argc, argv, o);
@@ -154,7 +155,8 @@ int openBench(int argc, char** argv, int rounds) {
         const double load = msSince(t2);
         view->removeSelf();
         view.reset();
-        rt.step(100);
+        // The list is read for a moment before the next tap, as between the rounds' first two.
+        rt.step(1200);
         roundTrip.add(rtt);
         directLoad.add(load);
         baseline.add(rtt + load);
@@ -176,8 +178,11 @@ int openBench(int argc, char** argv, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool window = false;
+    for (int i = 1; i < argc; ++i) window = window || std::strcmp(argv[i], "--window") == 0;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--open") == 0) return openBench(argc, argv, std::max(1, std::atoi(argv[i + 1])));
+        if (std::strcmp(argv[i], "--open") == 0)
+            return openBench(argc, argv, std::max(1, std::atoi(argv[i + 1])), window);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -23,6 +23,21 @@ TEST_F(EngineTest, TimersFireOnAppTimeAndCancel) {
     EXPECT_FALSE(animating());
 }
 
+TEST_F(EngineTest, NextFrameWorkWaitsForTheFrameAfterTheOneUnderWay) {
+    const long start = rt().framesDrawn();
+    std::vector<long> ranIn;
+    auto frameNow = [&] { return rt().framesDrawn() - start; };
+    // Asked between frames: the coming frame runs it.
+    nextFrame([&] { ranIn.push_back(frameNow()); });
+    // Asked from inside a frame (a timer of the first frame): not that frame, the next.
+    timer(0, [&] { nextFrame([&] { ranIn.push_back(frameNow()); }); });
+    rt().step(1000.0 / 30);
+    EXPECT_EQ(ranIn, std::vector<long>{1});
+    rt().step(1000.0 / 30);
+    EXPECT_EQ(ranIn, (std::vector<long>{1, 2}));
+    EXPECT_FALSE(animating());
+}
+
 TEST_F(EngineTest, TweenEndsOnTargetOnceAndRemovalEndsItSilently) {
     auto moving = Rect::make(nullptr, {.x = 0, .y = 0, .width = 10, .height = 10});
     auto removed = Rect::make(nullptr, {.x = 0, .y = 0, .width = 10, .height = 10});

@@ -234,3 +234,46 @@ TEST_F(EngineTest, AFailedWebTextQuotesThePageOnOneLine) {
     EXPECT_NE(lines[2].find("\\nok\\n"), std::string::npos) << lines[2];
     view.reset();
 }
+
+namespace engine::detail {
+bool webLoading();
+}
+
+TEST_F(EngineTest, AViewReadiedAheadTakesTheNextPageAndAnotherIsReadiedAfterIt) {
+    auto liveViews = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->inherits("QWebEngineView")) ++n;
+        return n;
+    };
+    // Steps the app as idle frames until `views` web views exist and none has
+    // loaded anything for a second and a half of app time (several steps' gaps).
+    auto idleUntil = [&](int views) {
+        QElapsedTimer t;
+        t.start();
+        int quiet = 0;
+        while (quiet < 5 && t.elapsed() < 20000) {
+            rt().step(300);
+            rt().processEvents(20);
+            quiet = liveViews() == views && !detail::webLoading() ? quiet + 1 : 0;
+        }
+        return quiet == 5;
+    };
+    const std::string page = files::tempPath("ahead.html");
+    std::ofstream(page) << "<html><body><p>先备好的页</p></body></html>";
+    const int before = liveViews();
+    WebView::prepareAhead();
+    ASSERT_TRUE(idleUntil(before + 1)) << "a view is readied before any page is asked for";
+
+    auto view = WebView::make(nullptr, {.x = 160, .y = 240, .width = 320, .height = 480, .untrustedPage = true});
+    EXPECT_EQ(liveViews(), before + 1) << "the page goes to the readied view, no other is made";
+    std::vector<std::string> reported;
+    view->onRequest([&reported](const WebRequestEvent& e) { reported.push_back(e.url); });
+    ASSERT_TRUE(loadAndWait(rt(), *view, page));
+    EXPECT_NE(view->pageText().find("先备好的页"), std::string::npos);
+    ASSERT_EQ(reported.size(), 1u) << "the blank page it was readied with is never the app's";
+    EXPECT_NE(reported[0].find("ahead.html"), std::string::npos);
+
+    EXPECT_TRUE(idleUntil(before + 2)) << "the next view is readied after the first is taken";
+    view->removeSelf();
+}

@@ -124,6 +124,8 @@ void ListReportScene::beforeShow(const engine::Params& params) {
 void ListReportScene::afterShow(const engine::Params& params) {
     if (!shell::Navigator::releaseHold(params)) freshSearch(params ? params : engine::Table::make());
     svc_.tabBar.setTabBar(true, 1);
+    // A row opens a judgment's page: the web view it needs is readied while the list is read.
+    engine::WebView::prepareAhead();
 }
 
 void ListReportScene::afterHide() { view().setX(0); }

@@ -172,7 +172,15 @@ void ReportScene::showReport(const json& result) {
         shell::resizeTextFitHeight(bannerHeight_, *title_);
     }
     const json& content = shell::field(base, "content");
-    if (content.is_string()) showPage(content.get<std::string>());
+    if (!content.is_string()) return;
+    // The page is made in the frame after the answer's: that frame already
+    // draws the slide, and making the page's view and loading it there too
+    // would take it over a frame's time.
+    const int showing = showing_;
+    std::weak_ptr<char> alive = alive_;
+    engine::nextFrame([this, alive, showing, page = content.get<std::string>()] {
+        if (!alive.expired() && showing == showing_) showPage(page);
+    });
 }
 
 void ReportScene::showPage(const std::string& content) {

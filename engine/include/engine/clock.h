@@ -29,6 +29,11 @@ private:
 // Runs `fn` after `ms` of app time; `iterations` > 1 repeats it (0: forever).
 TimerHandle timer(double ms, std::function<void()> fn, int iterations = 1);
 
+// Runs `fn` once, in the frame after the one under way (in the coming one
+// between frames): for work that would take a frame over its time if it
+// shared it with what the frame already does.
+TimerHandle nextFrame(std::function<void()> fn);
+
 enum class Easing { Linear, OutQuad, InOutQuad, OutExpo };
 
 struct TweenOptions {

@@ -97,6 +97,14 @@ struct WebRequestEvent {
 class WebView : public DisplayObject {
 public:
     static std::shared_ptr<WebView> make(Group* parent, const WebViewOptions& o);
+    // Readies the web engine and a view ahead of the next `make`, a step at a
+    // time in moments when the app is idle (no animation, request, scroll,
+    // touch or page load): its start, its first view and that view's page
+    // process would otherwise all fall in the frame that shows a page. Once
+    // asked for, a fresh view is readied again after each `make` takes one.
+    // A screen from which pages open asks for it; a program that never does
+    // loads the web engine only with its first view, as before.
+    static void prepareAhead();
     void request(const std::string& url);
     void requestFile(const std::string& path);
     // Reports every address before it loads (after the report, the view may

@@ -22,12 +22,13 @@ Clock& clock() {
 
 void Clock::frame(double dt) {
     appTime += dt;
-    ++frames;
+    if (!opened) ++frames;
+    opened = false;
     // Timers due by now, in due order; a timer added while running waits for
     // the next frame.
     std::vector<std::shared_ptr<TimerState>> due;
     for (auto& t : timers)
-        if (!t->cancelled && t->due <= appTime + 1e-6) due.push_back(t);
+        if (!t->cancelled && t->due <= appTime + 1e-6 && t->notBeforeFrame <= frames) due.push_back(t);
     std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a->due < b->due; });
     for (auto& t : due) {
         if (t->cancelled) continue;
@@ -144,6 +145,12 @@ TimerHandle timer(double ms, std::function<void()> fn, int iterations) {
     c.timers.push_back(s);
     c.wake();
     return TimerHandle(s);
+}
+
+TimerHandle nextFrame(std::function<void()> fn) {
+    auto h = timer(0, std::move(fn));
+    detail::clock().timers.back()->notBeforeFrame = detail::clock().frames + 1;
+    return h;
 }
 
 void TweenHandle::cancel() {

@@ -418,6 +418,7 @@ void Runtime::step(double ms) {
     processEvents();
     while (left > 1e-6) {
         const double dt = std::min(frame, left);
+        clock().openFrame();
         // Let network answers and pictures being decoded that are already under way arrive.
         QElapsedTimer waited;
         waited.start();

@@ -2,8 +2,12 @@
 // web views' module (web_module.h), which is loaded with the web engine the
 // first time a view is made. Until then nothing of the web engine is in the
 // process: no library, no thread, no OpenGL context.
+#include "core/clock_impl.h"
 #include "core/object_impl.h"
 #include "widgets/web_module.h"
+
+#include <engine/clock.h>
+#include <engine/scenes.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -89,6 +93,52 @@ const WebModule* loadModule() {
 // The module once loaded; the calls below that need no view do not load it.
 const WebModule* loaded() { return g_module; }
 
+// ---- Readying the web engine and a view ahead, in idle moments ----
+// Each step keeps the main thread for a while (the web engine's OpenGL
+// context, its library, its first page, a page process), so each waits for a
+// moment when nothing moves and nothing is awaited, and one step runs at a
+// time, a gap apart: a touch or an answer in between is handled first.
+constexpr double kReadyGapMs = 250;
+enum class ReadyStep { Context, Module, View };
+bool g_readyWanted = false;     // asked for: a view is readied again after each make
+TimerHandle g_readyTimer{};     // the step waiting for its moment
+ReadyStep g_readyStep = ReadyStep::Context;
+
+bool appIdle() {
+    auto& s = rt();
+    return clock().tweens.empty() && !scenes().transitioning() && !s.touch.active && scrollersMoving() == 0 &&
+           http().inFlight() == 0 && !(g_module && g_module->pagesLoading()) && imagesDecoding() == 0;
+}
+
+void scheduleReadyStep();
+
+void readyStep() {
+    g_readyTimer = {};
+    if (!runtimeExists() || g_state == ModuleState::Failed) return;
+    if (!appIdle()) return scheduleReadyStep();
+    bool more = true;
+    switch (g_readyStep) {
+    case ReadyStep::Context:
+        prepareWebEngine();
+        g_readyStep = ReadyStep::Module;
+        break;
+    case ReadyStep::Module:
+        more = loadModule() != nullptr;
+        g_readyStep = ReadyStep::View;
+        break;
+    case ReadyStep::View:
+        more = g_module && g_module->prepareViewStep();
+        break;
+    }
+    if (more) scheduleReadyStep();
+}
+
+void scheduleReadyStep() {
+    // A reset of the runtime cancels every timer, this one with it.
+    if (g_readyTimer.active() || !g_readyWanted) return;
+    g_readyTimer = engine::timer(kReadyGapMs, readyStep);
+}
+
 }  // namespace
 
 void syncWebViews() {
@@ -111,8 +161,22 @@ void setWebAllowedPrefixes(std::vector<std::string> prefixes) {
     if (auto* m = loaded()) m->setAllowedPrefixes(std::move(prefixes));
 }
 
+void WebView::prepareAhead() {
+    g_readyWanted = true;
+    if (g_state == ModuleState::Loaded && g_module->viewReady()) return;
+    scheduleReadyStep();
+}
+
 std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
-    if (auto* m = loadModule()) return m->make(parent, o);
+    if (auto* m = loadModule()) {
+        auto view = m->make(parent, o);
+        // The readied view went to this one (or is still on its way): the next is readied later.
+        if (g_readyWanted) {
+            g_readyStep = ReadyStep::View;
+            scheduleReadyStep();
+        }
+        return view;
+    }
     // Without the module: a view that takes its place and shows nothing.
     auto impl = std::make_unique<ObjectImpl>();
     ObjectImpl* raw = impl.get();

@@ -32,6 +32,9 @@ extern "C" __attribute__((visibility("default"))) const engine::detail::WebModul
         .setAllowedPrefixes = &setWebAllowedPrefixes,
         .sync = &detail::syncWebViews,
         .loadingAny = &detail::webLoading,
+        .prepareViewStep = &detail::prepareViewStep,
+        .viewReady = &detail::viewReady,
+        .pagesLoading = &detail::pagesLoading,
     };
     return &table;
 }

@@ -17,6 +17,10 @@
 
 namespace engine::detail {
 
+bool prepareViewStep();
+bool viewReady();
+bool pagesLoading();
+
 struct WebModule {
     std::size_t size = sizeof(WebModule);  // a module of another build is refused
     decltype(&WebView::make) make{};
@@ -36,6 +40,9 @@ struct WebModule {
     decltype(&setWebAllowedPrefixes) setAllowedPrefixes{};
     decltype(&syncWebViews) sync{};
     decltype(&webLoading) loadingAny{};
+    bool (*prepareViewStep)() = nullptr;  // one step of readying a view ahead; true while more remain
+    bool (*viewReady)() = nullptr;        // a readied view waits for the next make
+    bool (*pagesLoading)() = nullptr;     // a page of the app's views is loading (the readied view aside)
 };
 
 }  // namespace engine::detail

@@ -8,10 +8,12 @@
 #include <engine/platform.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -54,6 +56,7 @@ struct WebImpl;
 class GuardedPage : public QWebEnginePage {
 public:
     WebImpl* impl{};
+    bool readying = false;  // a view readied ahead: it loads the blank page and nothing else
     GuardedPage(WebImpl* i, QObject* parent) : QWebEnginePage(parent), impl(i) {}
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -84,8 +87,12 @@ void WebImpl::detached() {
     view->deleteLater();
 }
 
+// The page a view readied ahead loads, so that its page process is running
+// by the time it shows a page of the app's (a page file, as those are).
+static QString blankPagePath() { return QString::fromStdString(files::tempPath(".blank.html")); }
+
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (!impl) return false;
+    if (!impl) return readying && url.isLocalFile() && url.toLocalFile() == blankPagePath();
     const WebRequestEvent event{url.toString().toStdString(), typeName(type), isMainFrame};
     // The report may take the app to another screen, which removes this view
     // (and its impl) before the report returns: both callbacks are copied
@@ -118,6 +125,85 @@ void syncWebViews() {
     }
 }
 
+// ---- A view readied ahead ----
+// Made while the app is idle, out of sight, with the blank page loaded: the
+// web engine's start (its first page), the view's making and first showing
+// and its page process's start are then behind it, and `make` hands it out
+// instead of making a view.
+namespace {
+struct ReadyView {
+    QPointer<QWebEngineView> view{};
+    QMetaObject::Connection loaded{}, died{};
+    bool asked = false, in = false;  // the blank page asked for, loaded
+    QElapsedTimer since{};           // since it was asked for
+};
+ReadyView g_ready;
+
+// A blank page file that has not loaded in this long never will: its view goes.
+constexpr qint64 kBlankPageDeadlineMs = 10000;
+
+// Lets go of the readied view: null, or the view to show a page (`take`), or
+// one that is of no use any more, which goes.
+QWebEngineView* releaseReadyView(bool take) {
+    QWebEngineView* v = g_ready.view;
+    QObject::disconnect(g_ready.loaded);
+    QObject::disconnect(g_ready.died);
+    g_ready = {};
+    if (v && !take) {
+        v->hide();
+        v->deleteLater();
+        return nullptr;
+    }
+    return v;
+}
+
+// Takes the readied view when its blank page is in; null otherwise.
+QWebEngineView* takeReadyView() {
+    if (!g_ready.view || !g_ready.in) return nullptr;
+    return releaseReadyView(true);
+}
+}  // namespace
+
+bool prepareViewStep() {
+    auto& s = rt();
+    if (!s.view) return false;
+    if (!g_ready.view) {
+        g_ready = {};  // what a view of an ended runtime left
+        auto* v = new QWebEngineView(s.view->viewport());
+        auto* page = new GuardedPage(nullptr, v);
+        page->readying = true;
+        v->setPage(page);
+        // Shown, so that what a view makes when it first shows is made now,
+        // but out of sight: a pixel beyond the viewport's corner, which clips it.
+        v->setGeometry(-1, -1, 1, 1);
+        v->show();
+        g_ready.view = v;
+        g_ready.loaded = QObject::connect(page, &QWebEnginePage::loadFinished, v, [](bool) { g_ready.in = true; });
+        // Its page process gone, the view is of no use ahead: a later step makes another.
+        g_ready.died = QObject::connect(page, &QWebEnginePage::renderProcessTerminated, v, [v] {
+            if (g_ready.view == v) releaseReadyView(false);
+        });
+        return true;
+    }
+    if (!g_ready.asked) {
+        if (!files::writeScratch(blankPagePath().toStdString(), "<!DOCTYPE html><html><body></body></html>")) return false;
+        g_ready.asked = true;
+        g_ready.since.start();
+        g_ready.view->load(QUrl::fromLocalFile(blankPagePath()));
+    }
+    return false;
+}
+
+bool viewReady() { return g_ready.view && g_ready.in; }
+// While its blank page loads (a view made and not yet asked to load, as one
+// left so by a reset that cancelled the next step, is not loading anything).
+bool viewReadying() {
+    if (!g_ready.view || !g_ready.asked || g_ready.in) return false;
+    if (g_ready.since.elapsed() <= kBlankPageDeadlineMs) return true;
+    releaseReadyView(false);
+    return false;
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -127,9 +213,17 @@ void setWebAllowedPrefixes(std::vector<std::string> prefixes) { g_allowed = std:
 std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
     auto impl = std::make_unique<WebImpl>();
     WebImpl* wi = impl.get();
-    auto* v = new QWebEngineView(rt().view ? rt().view->viewport() : nullptr);
-    auto* page = new GuardedPage(wi, v);
-    v->setPage(page);
+    QWebEngineView* v = takeReadyView();
+    GuardedPage* page = v ? static_cast<GuardedPage*>(v->page()) : nullptr;
+    if (page) {
+        page->impl = wi;
+        page->readying = false;
+        page->history()->clear();  // the blank page is no place to go back to
+    } else {
+        v = new QWebEngineView(rt().view ? rt().view->viewport() : nullptr);
+        page = new GuardedPage(wi, v);
+        v->setPage(page);
+    }
     if (o.transparent) page->setBackgroundColor(Qt::transparent);
     if (o.untrustedPage) {
         auto* settings = page->settings();
@@ -225,12 +319,16 @@ void WebView::runScript(const std::string& js) {
 }
 
 namespace detail {
-bool webLoading() {
+bool pagesLoading() {
     for (auto& w : rt().webViews)
         if (auto v = w.lock())
             if (!v->removed() && v->loading()) return true;
     return false;
 }
+
+// The view readied ahead counts until its blank page is in: a flow that
+// settles finds it ready, as a user who reads a list for a moment would.
+bool webLoading() { return viewReadying() || pagesLoading(); }
 }  // namespace detail
 
 std::vector<std::shared_ptr<WebView>> Runtime::webViews() const {
