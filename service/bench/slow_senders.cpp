@@ -11,8 +11,9 @@
 // 100 connections each, under the service's bound per address, so that every
 // one is let in; --addresses 1 shows the bound instead. While they hold on,
 // a normal client opens a new connection from 127.0.0.1 every 20 ms for one
-// request and times it. Then the slow senders leave and the thread count
-// (from /proc/PID/task) is read each second for 10 s.
+// request and times it (a failed one with its time to failure). Then the
+// slow senders leave and the thread count (from /proc/PID/task) is read each
+// second for 10 s.
 //
 //   legal-demo-service-slow-senders [--runs 5] [--senders 3000] [--addresses 30]
 //                                   [--hold 8] [--service PATH]
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -174,6 +176,8 @@ Run oneRun(const Options& o, int index) {
         std::fprintf(stderr, "the service did not start: %s\n", child.firstLine.c_str());
         std::exit(1);
     }
+    // The time of one request on a new connection; negative when it failed
+    // (after as long, up to the 30 s the client waits).
     auto normal = [&]() -> double {
         httplib::Client c("127.0.0.1", child.port);
         c.set_connection_timeout(30, 0);
@@ -181,7 +185,7 @@ Run oneRun(const Options& o, int index) {
         const auto t0 = Clock::now();
         auto res = c.Get("/rest/lawyer/info/1");
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        return res && res->status == 200 ? ms : -1;
+        return res && res->status == 200 ? ms : -ms;
     };
     for (int i = 0; i < 20; ++i) normal();
     r.before = threadCount(child.pid);
@@ -207,7 +211,7 @@ Run oneRun(const Options& o, int index) {
         const auto t0 = Clock::now();
         const double took = normal();
         if (took < 0) ++r.failed;
-        else ms.push_back(took);
+        ms.push_back(std::abs(took));
         mostOpen = std::max(mostOpen, counts.open.load());
         std::this_thread::sleep_until(t0 + 20ms);
     }
@@ -237,7 +241,7 @@ Run oneRun(const Options& o, int index) {
     std::printf("run %d: %d slow senders from %d address(es): up to %d open at once, %d given up by the service "
                 "with an answer, %d closed without one\n",
                 index, o.senders, o.addresses, mostOpen, givenUp, closedBare);
-    std::printf("  normal requests: %zu answered, %zu failed; p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", r.requests,
+    std::printf("  normal requests: %zu, %zu of them failed; p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", r.requests,
                 r.failed, r.p50, r.p99, r.max);
     const std::string back =
         r.backSeconds < 0 ? "not within 10 s" : "after " + std::to_string(static_cast<int>(r.backSeconds)) + " s";

@@ -55,6 +55,7 @@ struct Connections::Connection {
     Clock::time_point since;                     // accepted, or its last answer sent
     std::optional<Clock::time_point> firstByte;  // of the request being read
     size_t served = 0;
+    bool open = true;  // the peer has not closed, as far as read
 
     size_t unread() const { return pending.size() - pos; }
 
@@ -86,9 +87,8 @@ struct Connections::Connection {
         return false;
     }
 
-    // Whether a worker should take it now: a whole head, more than any head,
-    // or the last bytes before the peer closed.
-    bool ready(bool open) { return headComplete() || unread() >= kHeadLimit || (!open && unread() > 0); }
+    // Whether a worker should take it now: a whole head, or more than any head.
+    bool ready() { return headComplete() || unread() >= kHeadLimit; }
 
     // The path of the request line, when the line is in.
     std::string path() const {
@@ -131,11 +131,13 @@ public:
     }
 
     ssize_t write(const char* data, size_t size) override {
-        if (!wrote_) {
-            // The library writes an answer's status line and headers at once.
+        const std::string_view text(data, size);
+        if (!wrote_ && text.rfind("HTTP/1.1 1", 0) != 0) {
+            // The library writes the status line and headers of an answer in
+            // one go (after a "100 Continue", which says nothing of closing).
             wrote_ = true;
-            const std::string_view text(data, size);
-            answerCloses_ = text.substr(0, text.find("\r\n\r\n") + 2).find("\r\nConnection: close\r\n") != std::string_view::npos;
+            const std::string_view head = text.substr(0, text.find("\r\n\r\n") + 2);
+            answerCloses_ = head.find("\r\nConnection: close\r\n") != std::string_view::npos;
         }
         for (;;) {
             const ssize_t n = send(c_.fd, data, size, MSG_NOSIGNAL);
@@ -270,13 +272,25 @@ void Connections::serve(Shared c) {
         Stream stream(*c, settings_, start + settings_.requestDeadline);
         const bool ok = serve_(stream, last, closed);
         if (!ok || closed || last || stream.answerCloses()) return close(c);
-        c->since = start = Clock::now();
+        c->since = Clock::now();
         c->firstByte.reset();
-        const bool open = c->readAvailable();
-        if (c->unread() > 0) c->firstByte = c->since;
-        if (c->ready(open)) continue;  // pipelined, or sent at once
-        if (!open) return close(c);
-        return wait(std::move(c));
+        if (!nextHead(*c)) return c->open ? wait(std::move(c)) : giveUp(c);
+        start = *c->firstByte;
+    }
+}
+
+// Waits up to the linger time for the whole head of the connection's next
+// request; false when it is not in by then or the peer closed (c.open).
+bool Connections::nextHead(Connection& c) {
+    const auto until = c.since + settings_.linger;
+    for (;;) {
+        c.open = c.readAvailable();
+        if (c.unread() > 0 && !c.firstByte) c.firstByte = Clock::now();
+        if (c.ready()) return true;
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+        if (!c.open || left <= 0) return false;
+        pollfd p{c.fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
     }
 }
 
@@ -309,12 +323,12 @@ void Connections::run() {
             Shared c = found->second;
             const bool open = c->readAvailable();
             if (!c->firstByte && c->unread() > 0) c->firstByte = Clock::now();
-            const bool ready = c->ready(open);
+            const bool ready = c->ready();
             if (!ready && open) continue;
             epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
             waiting_.erase(found);
             if (ready) pool_->post([this, c] { serve(c); });
-            else close(c);
+            else giveUp(c);
         }
         std::vector<Shared> arrived;
         bool stopping = false;
@@ -342,6 +356,21 @@ void Connections::run() {
     }
 }
 
+// A head that will not be complete, past its deadline or cut short by the
+// peer, gets the stalled answer (what the HTTP library answers a request it
+// cannot read) from the thread that finds it, without a worker: thousands of
+// slow senders leaving at once start no threads.
+void Connections::giveUp(const Shared& c) {
+    if (c->unread() > 0 || c->firstByte) {
+        const std::string answer = stalledAnswer_(c->path());
+        // What came in meanwhile is read first: a close with bytes unread
+        // resets the connection, and the answer might be lost with it.
+        c->readAvailable();
+        [[maybe_unused]] const ssize_t n = send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    close(c);
+}
+
 // Gives up on heads past their deadline, with the stalled answer, and closes
 // connections idle past the keep-alive time.
 void Connections::sweep() {
@@ -353,15 +382,9 @@ void Connections::sweep() {
             ++it;
             continue;
         }
-        if (stalled) {
-            const std::string answer = stalledAnswer_(c.path());
-            // What came in meanwhile is read first: a close with bytes unread
-            // resets the connection, and the answer might be lost with it.
-            c.readAvailable();
-            [[maybe_unused]] const ssize_t n = send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
         epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-        close(it->second);
+        if (stalled) giveUp(it->second);
+        else close(it->second);
         it = waiting_.erase(it);
     }
 }

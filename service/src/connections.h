@@ -37,6 +37,11 @@ struct ConnectionSettings {
     size_t connectionsPerAddress = 128;
     size_t requestsPerConnection = 1000;
     size_t maxWorkers = 1024;
+    // After an answer the worker waits this long for the connection's next
+    // request before it hands the connection back to the event thread: a
+    // client that sends requests back to back stays on its worker, without
+    // a hand-off (and two thread wake-ups) per request.
+    std::chrono::milliseconds linger{50};
     // A worker that has waited this long for a request ends.
     std::chrono::milliseconds workerIdleTime{2000};
 };
@@ -71,7 +76,9 @@ private:
 
     void run();
     void serve(Shared c);
+    bool nextHead(Connection& c);
     void wait(Shared c);
+    void giveUp(const Shared& c);
     void close(const Shared& c);
     void sweep();
     void wake();
