@@ -104,7 +104,8 @@ void slowSenders(int port, const Options& o, const std::atomic<bool>& stop, Send
         s.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl((127u << 24) | (1u << 8) | (1u + static_cast<unsigned>(i) % static_cast<unsigned>(o.addresses)));
+        const unsigned host = 1u + static_cast<unsigned>(i) % static_cast<unsigned>(o.addresses);
+        from.sin_addr.s_addr = htonl((127u << 24) | (1u << 8) | host);  // 127.0.1.host
         if (s.fd < 0 || bind(s.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
             if (s.fd >= 0) close(s.fd);
             s.fd = -1;
@@ -169,7 +170,8 @@ struct Run {
 
 Run oneRun(const Options& o, int index) {
     Run r;
-    const fs::path dir = fs::temp_directory_path() / ("legal-demo-slow-senders-" + std::to_string(getpid()) + "-" + std::to_string(index));
+    const fs::path dir = fs::temp_directory_path() /
+                         ("legal-demo-slow-senders-" + std::to_string(getpid()) + "-" + std::to_string(index));
     fs::remove_all(dir);
     ServiceChild child = spawnServiceAt(o.service, {"--scale", "small", "--data", dir.string(), "--ephemeral"});
     if (child.port <= 0) {
