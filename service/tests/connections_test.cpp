@@ -139,10 +139,10 @@ TEST(SlowSenders, HoldNoThreadAndAreClosedAtTheHeadDeadline) {
     EXPECT_TRUE(normalRequestAnswered(s));
 }
 
-// A head whose bytes trickle in (one every 300 ms, inside any pause limit)
-// is given up at its deadline with a 400 in the shape of the path's service,
-// asking the client to close.
-TEST(SlowSenders, ATrickledHeadIsGivenUpWithA400) {
+// A head, or a body after its head, whose bytes trickle in (one every
+// 300 ms, inside any pause limit) is given up at the request's deadline with
+// a 400 in the shape of the path's service, asking the client to close.
+TEST(SlowSenders, ATrickledRequestIsGivenUpWithA400) {
     const ConnectionSettings settings;
     ServiceProcess s;
     ASSERT_GT(s.port(), 0);
@@ -152,6 +152,9 @@ TEST(SlowSenders, ATrickledHeadIsGivenUpWithA400) {
     } cases[] = {
         {"GET /member/me?token=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", "message"},
         {"GET /rest/lawyer/search HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", "lastError"},
+        {"POST /member/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: 1000\r\n\r\n{\"account\":\"",
+         "message"},
     };
     std::vector<int> fds;
     std::vector<std::string> answers(std::size(cases));
