@@ -243,7 +243,6 @@ void report(benchmark::State& state, const std::string& prefix, const Load& load
 class FixedJsonServer {
 public:
     explicit FixedJsonServer(std::string body) : body_(std::move(body)) {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(4 * kConnections); };
         server_.set_keep_alive_max_count(1000);
         server_.set_tcp_nodelay(true);
         server_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {

@@ -30,6 +30,17 @@ std::vector<std::pair<std::string, std::string>> cookiePairs(const Request& req)
     return pairs;
 }
 
+std::string errorMessage(int status) {
+    switch (status) {
+        case 400: return "请求无效";
+        case 404: return "未知的接口";
+        case 405: return "不支持该请求方法";
+        case 413: return "请求内容过大";
+        case 414: return "请求地址过长";
+        default: return "请求无法处理（状态 " + std::to_string(status) + "）";
+    }
+}
+
 std::string contentTypeFor(const fs::path& p) {
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -95,6 +106,14 @@ void sendEnvelopeText(Response& res, const std::string& responseText) {
 void sendFailure(Response& res, const std::string& message, int status) {
     res.status = status;
     res.set_content(jsonText({{"success", false}, {"lastError", message}}), kJson);
+}
+
+std::string failureBody(const std::string& path, int status) {
+    const std::string message = errorMessage(status);
+    // The same shapes as a request the routes could not take (answerUnrouted).
+    if (path == "/member" || path.rfind("/member/", 0) == 0) return jsonText({{"message", message}});
+    if (path.empty()) return jsonText({{"success", false}, {"lastError", message}, {"message", message}});
+    return jsonText({{"success", false}, {"lastError", message}});
 }
 
 // Non-text JSON values are taken as their text.

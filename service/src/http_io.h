@@ -39,6 +39,10 @@ void sendEnvelope(httplib::Response& res, const json& response);
 // The same, for a payload already written as JSON text (jsonText).
 void sendEnvelopeText(httplib::Response& res, const std::string& responseText);
 void sendFailure(httplib::Response& res, const std::string& message, int status = 200);
+// The body of a failure the HTTP layer answers for `path` (a request it
+// refused, an unknown path or method, a request given up), in the shape of
+// the path's service: {"message"} under /member, the envelope elsewhere.
+std::string failureBody(const std::string& path, int status);
 
 // Member requests carry their fields in the query (GET, DELETE) or as a JSON
 // object in the body (POST); false with `error` when they are not text.

@@ -3,6 +3,7 @@
 // service under "/rest" and the web site at the root.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -186,6 +187,16 @@ std::optional<std::string> checkOptions(Options& o) {
     return std::nullopt;
 }
 
+// Every connection holds a file descriptor, idle or slow ones too: the soft
+// limit (often 1,024) is raised to the hard one, so that thousands of them
+// never keep the accept loop from taking the next.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t{1} << 20 : limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // Blocks SIGINT and SIGTERM in every thread to come (the stopper takes them)
 // and ignores SIGPIPE; returns the blocked set.
 sigset_t blockStopSignals() {
@@ -262,6 +273,7 @@ int main(int argc, char** argv) {
     if (auto status = parseOptions(argc, argv, options)) return *status;
     if (auto error = checkOptions(options)) return fail(*error);
     const sigset_t signals = blockStopSignals();
+    raiseOpenFileLimit();
 
     // Declared in this order so that the stopper ends first and the folder goes last.
     const EphemeralFolder folder{options.ephemeral ? options.dataDir : std::string()};

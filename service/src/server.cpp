@@ -1,97 +1,70 @@
 #include "server.h"
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <filesystem>
-#include <regex>
 #include <thread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 #include "http_io.h"
 #include "masking.h"
 #include "routes.h"
 
-namespace fs = std::filesystem;
 using httplib::Request;
 using httplib::Response;
 
 namespace {
 
-// Seconds a started request may pause while its line, headers or body come
-// in; a connection that promises more than it sends frees its worker then.
+// Seconds a request may pause while its body comes in; its head and body
+// have a deadline besides (ConnectionSettings::requestDeadline).
 constexpr time_t kReadTimeoutSeconds = 1;
 
-// A worker pool that starts another thread whenever a connection arrives and
-// no worker is free, up to a cap: connections that hold their worker (open
-// keep-alive connections, clients slow to send) never make the next one wait.
-// Threads stay once started; past the cap, connections queue.
-class GrowingPool : public httplib::TaskQueue {
+// The library's task queue, run by its accept loop: a connection goes to
+// Connections (process_and_close_socket) on the accepting thread itself, and
+// when the loop ends, the connections end with it.
+class AcceptQueue : public httplib::TaskQueue {
 public:
-    explicit GrowingPool(size_t maxThreads) : max_(maxThreads) {}
-
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard<std::mutex> lock(mu_);
-        jobs_.push_back(std::move(fn));
-        if (idle_ < jobs_.size() && threads_.size() < max_) threads_.emplace_back([this] { work(); });
-        else wake_.notify_one();
-    }
-
-    // Runs the queued work to its end, then joins every thread.
-    void shutdown() override {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            stopping_ = true;
-            threads.swap(threads_);
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads) t.join();
-    }
+    explicit AcceptQueue(Connections& connections) : connections_(connections) {}
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override { connections_.stop(); }
 
 private:
-    void work() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mu_);
-                ++idle_;
-                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-                --idle_;
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-    const size_t max_;
-    std::mutex mu_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    size_t idle_ = 0;
-    bool stopping_ = false;
+    Connections& connections_;
 };
 
-// The body of an answer that has none, in the shape of the path's service.
-std::string errorMessage(int status) {
-    switch (status) {
-        case 400: return "请求无效";
-        case 404: return "未知的接口";
-        case 405: return "不支持该请求方法";
-        case 413: return "请求内容过大";
-        case 414: return "请求地址过长";
-        default: return "请求无法处理（状态 " + std::to_string(status) + "）";
-    }
+std::chrono::milliseconds toMs(time_t sec, time_t usec) {
+    return std::chrono::milliseconds(sec * 1000 + usec / 1000);
 }
 
 }  // namespace
+
+ServiceServer::ServiceServer()
+    : connections_([this](httplib::Stream& strm, bool last,
+                          bool& closed) { return process_request(strm, last, closed, nullptr); },
+                   [](const std::string& path) {
+                       const std::string body = failureBody(path, 400);
+                       return "HTTP/1.1 400 Bad Request\r\nContent-Type: " + std::string(kJson) +
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                              body;
+                   }) {
+    new_task_queue = [this] {
+        connections_.start(connectionSettings());
+        return new AcceptQueue(connections_);
+    };
+}
+
+ServiceServer::~ServiceServer() { connections_.stop(); }
+
+ConnectionSettings ServiceServer::connectionSettings() const {
+    ConnectionSettings s;
+    s.idleLimit = std::chrono::seconds(keep_alive_timeout_sec_);
+    s.requestsPerConnection = keep_alive_max_count_;
+    s.readPause = toMs(read_timeout_sec_, read_timeout_usec_);
+    s.writePause = toMs(write_timeout_sec_, write_timeout_usec_);
+    return s;
+}
+
+bool ServiceServer::process_and_close_socket(socket_t sock) {
+    connections_.admit(sock);
+    return true;
+}
 
 int ServiceServer::bindAndListen(const std::string& host, int port) {
     const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
@@ -101,38 +74,7 @@ int ServiceServer::bindAndListen(const std::string& host, int port) {
     return bound;
 }
 
-namespace {
-
-int localPort(int fd) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;
-    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
-    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
-    return -1;
-}
-
-}  // namespace
-
-void ServiceServer::stopAndRelease() {
-    if (!is_running()) return;
-    const int port = localPort(svr_sock_);
-    stop();
-    if (port <= 0) return;
-    // The library keeps no list of its connections; the process's open
-    // sockets whose local port is the service's are exactly those (the
-    // service opens no connections of its own).
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-        const auto fd = parseInt(entry.path().filename().string());
-        struct stat st {};
-        if (!fd || fstat(static_cast<int>(*fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        sockaddr_storage peer{};
-        socklen_t len = sizeof peer;
-        if (getpeername(static_cast<int>(*fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-        if (localPort(static_cast<int>(*fd)) == port) ::shutdown(static_cast<int>(*fd), SHUT_RD);
-    }
-}
+void ServiceServer::stopAndRelease() { stop(); }
 
 json requestRecord(const Request& req, int status) {
     json query = json::object();
@@ -177,10 +119,7 @@ void addRoute(httplib::Server& server, const std::shared_ptr<const RouteContext>
 void installRoutes(httplib::Server& server, const Catalog& catalog, MemberService& members, FaultInjector& faults,
                    RequestLog& log, ServerConfig& config) {
     server.set_payload_max_length(64 * 1024);
-    // A keep-alive connection holds a worker while it is open, so the pool
-    // grows with the connections; a stalled request lets go after the read
-    // time-out.
-    server.new_task_queue = [] { return new GrowingPool(1024); };
+    // Connections end the wait for a body after this pause (ServiceServer).
     server.set_read_timeout(kReadTimeoutSeconds, 0);
     server.set_keep_alive_max_count(1000);
     server.set_tcp_nodelay(true);  // headers and body go out at once, no delayed-ACK stall

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "connections.h"
 #include "faults.h"
 #include "member.h"
 #include "query.h"
@@ -21,16 +22,28 @@ struct ServerConfig {
 };
 
 // cpp-httplib's server with a listen backlog that holds a burst of new
-// connections (the library listens with a backlog of 5).
+// connections (the library listens with a backlog of 5), whose connections
+// are held by Connections: a connection takes a worker only while a request
+// of it is in and being answered, never while it is idle or slow to send.
+// The library's keep-alive time and count, read and write time-outs, as set
+// before listening, apply to them.
 class ServiceServer : public httplib::Server {
 public:
     static constexpr int kListenBacklog = 512;
+    ServiceServer();
+    ~ServiceServer() override;
     // Binds host:port (0: a free port) and listens; the bound port, or -1.
     int bindAndListen(const std::string& host, int port);
-    // stop(), then ends the read side of every open connection: answers in
+    // stop(): the accept loop ends, and with it every connection; answers in
     // progress still go out, idle keep-alive and stalled connections end at
     // once instead of after their time-outs.
     void stopAndRelease();
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    ConnectionSettings connectionSettings() const;
+
+    Connections connections_;
 };
 
 class RequestLog {

@@ -10,7 +10,11 @@
 #include <thread>
 
 ServiceChild spawnService(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {LEGAL_DEMO_SERVICE_BINARY, "--port", "0"};
+    return spawnServiceAt(LEGAL_DEMO_SERVICE_BINARY, extra);
+}
+
+ServiceChild spawnServiceAt(const std::string& binary, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {binary, "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");

@@ -15,6 +15,8 @@ struct ServiceChild {
 // its output for the port and drains the rest, so that the service never
 // blocks on a full pipe.
 ServiceChild spawnService(const std::vector<std::string>& args);
+// The same with another build's binary.
+ServiceChild spawnServiceAt(const std::string& binary, const std::vector<std::string>& args);
 
 // SIGTERM, then SIGKILL if it is still running after two seconds.
 void stopService(ServiceChild& child);

@@ -24,6 +24,7 @@ public:
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     int port() const { return child_.port; }
+    int pid() const { return child_.pid; }
     const std::string& dataDir() const { return dataDir_; }
     const std::string& firstLine() const { return child_.firstLine; }
     httplib::Client client() const;
