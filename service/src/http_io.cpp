@@ -30,16 +30,6 @@ std::vector<std::pair<std::string, std::string>> cookiePairs(const Request& req)
     return pairs;
 }
 
-std::string errorMessage(int status) {
-    switch (status) {
-        case 400: return "请求无效";
-        case 404: return "未知的接口";
-        case 405: return "不支持该请求方法";
-        case 413: return "请求内容过大";
-        case 414: return "请求地址过长";
-        default: return "请求无法处理（状态 " + std::to_string(status) + "）";
-    }
-}
 
 std::string contentTypeFor(const fs::path& p) {
     std::string ext = p.extension().string();
@@ -51,6 +41,17 @@ std::string contentTypeFor(const fs::path& p) {
 }
 
 }  // namespace
+
+std::string errorMessage(int status) {
+    switch (status) {
+        case 400: return "请求无效";
+        case 404: return "未知的接口";
+        case 405: return "不支持该请求方法";
+        case 413: return "请求内容过大";
+        case 414: return "请求地址过长";
+        default: return "请求无法处理（状态 " + std::to_string(status) + "）";
+    }
+}
 
 Params paramsOf(const Request& req) {
     Params p;

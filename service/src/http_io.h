@@ -39,6 +39,8 @@ void sendEnvelope(httplib::Response& res, const json& response);
 // The same, for a payload already written as JSON text (jsonText).
 void sendEnvelopeText(httplib::Response& res, const std::string& responseText);
 void sendFailure(httplib::Response& res, const std::string& message, int status = 200);
+// The message of a failure the HTTP layer answers with the status `status`.
+std::string errorMessage(int status);
 // The body of a failure the HTTP layer answers for `path` (a request it
 // refused, an unknown path or method, a request given up), in the shape of
 // the path's service: {"message"} under /member, the envelope elsewhere.
