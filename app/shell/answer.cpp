@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/serverText.h"
+
 using nlohmann::json;
 
 namespace shell {
@@ -116,6 +118,29 @@ std::optional<long long> countOf(const json& v) {
 bool isTrue(const json& v) { return v.is_boolean() && v.get<bool>(); }
 
 bool isSuccess(const json& result) { return isTrue(field(result, "success")); }
+
+const json* successPage(const json& result) {
+    if (!isSuccess(result)) return nullptr;
+    const json& response = field(result, "response");
+    return field(response, "list").is_array() ? &response : nullptr;
+}
+
+const json* successList(const json& result) {
+    if (!isSuccess(result)) return nullptr;
+    const json& response = field(result, "response");
+    return response.is_array() ? &response : nullptr;
+}
+
+std::vector<NamedEntry> namedEntries(const json& list, std::size_t maxEntries, std::size_t maxChars) {
+    std::vector<NamedEntry> out;
+    for (const auto& entry : listOf(list)) {
+        if (out.size() >= maxEntries) break;
+        const auto name = textOf(field(entry, "name"));
+        if (!name || name->empty()) continue;
+        out.push_back({cutText(*name, maxChars), field(entry, "id")});
+    }
+    return out;
+}
 
 json serverMessage(const json& result) {
     for (const char* key : {"message", "error"}) {
