@@ -225,6 +225,48 @@ TEST_F(NavigationTest, AccountTab) {
     }
 }
 
+// A tab tapped again on the screen it opened adds no entry, on every tab,
+// whether the taps wait for the fade or not: the back key then leaves the
+// screen (or asks to close on a tab screen) instead of showing it again.
+TEST_F(NavigationTest, ATabTappedAgainAddsNoEntry) {
+    if (app->alerts().olderIOS()) GTEST_SKIP();
+    engine::files::write(engine::files::documentsPath("guide"), "true");
+    struct Case {
+        std::size_t tab;  // 0-based position in the bar
+        Names history;    // after three taps
+        const char* afterBack;  // the screen the back key shows; empty: it asks to close
+    };
+    const Case cases[] = {
+        {0, {"home"}, ""},
+        {1, {"listRecommend"}, ""},
+        {2, {"data"}, ""},
+        {3, {"home", "login"}, "home"},  // no token: the account tab leads to login
+    };
+    for (const bool waits : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.tab) + (waits ? " waiting" : " at once"));
+            app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
+            launch();
+            for (int i = 0; i < 3; ++i) {
+                app->tabBar().tabs()[c.tab].button.onPress();
+                step(waits ? 400 : 50);
+            }
+            settle();
+            EXPECT_EQ(app->navigator().getCurrentSceneName(), c.history.back());
+            EXPECT_EQ(scenesOf(app->navigator().history()), c.history);
+            testRuntime().key("back", "down");
+            settle();
+            if (*c.afterBack) {
+                EXPECT_FALSE(engine::alertShowing());
+                EXPECT_EQ(app->navigator().getCurrentSceneName(), c.afterBack);
+            } else {
+                answerAlert(1);
+                EXPECT_EQ(app->navigator().getCurrentSceneName(), c.history.back());
+            }
+        }
+    }
+}
+
 TEST_F(NavigationTest, MessagesReplaceEachOtherAndRunTheirCallback) {
     if (app->alerts().olderIOS()) GTEST_SKIP();
     int first = 0, second = 0;
