@@ -131,6 +131,18 @@ const json* successList(const json& result) {
     return response.is_array() ? &response : nullptr;
 }
 
+json firstEntries(const json& v, std::size_t maxEntries, int depth) {
+    if (depth <= 0 || !v.is_structured()) return v;
+    if (v.is_array()) {
+        json out = json::array();
+        for (std::size_t i = 0; i < v.size() && i < maxEntries; ++i) out.push_back(firstEntries(v[i], maxEntries, depth - 1));
+        return out;
+    }
+    json out = json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = firstEntries(*it, maxEntries, depth - 1);
+    return out;
+}
+
 std::vector<NamedEntry> namedEntries(const json& list, std::size_t maxEntries, std::size_t maxChars) {
     std::vector<NamedEntry> out;
     for (const auto& entry : listOf(list)) {

@@ -40,6 +40,9 @@ inline constexpr std::size_t kArticleCategories = 50;
 inline constexpr std::size_t kArticleTags = 100;
 // Characters of a category's or a tag's name kept for its button or chip.
 inline constexpr std::size_t kArticleNameChars = 20;
+// Options kept of one group of a filter panel, and of one category of its
+// cause tree; the service sends a few dozen.
+inline constexpr std::size_t kFilterOptions = 200;
 
 // `obj[key]` when `obj` is an object holding it; else a null value.
 const nlohmann::json& field(const nlohmann::json& obj, std::string_view key);
@@ -69,6 +72,10 @@ bool isSuccess(const nlohmann::json& result);
 const nlohmann::json* successPage(const nlohmann::json& result);
 // A whole list: `response` an array.
 const nlohmann::json* successList(const nlohmann::json& result);
+// A copy of `v` in which every list, down to `depth` levels of nesting
+// (an object or a list is one level), keeps only its first `maxEntries`
+// entries; what lies deeper is copied as it is.
+nlohmann::json firstEntries(const nlohmann::json& v, std::size_t maxEntries, int depth);
 // An entry of a list of named things (a category, a tag): its name as a
 // button shows it and its `id` as the answer gave it (null when absent).
 struct NamedEntry {

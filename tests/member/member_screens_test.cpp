@@ -605,9 +605,9 @@ TEST_F(MemberBodyTest, ABodyThatCannotBeWhatTheCallReturnsIsAFailure) {
              EXPECT_EQ(storedToken(), "tok");  // as after any failure but a refusal
          }},
         {"account check", "/signup/check", "GET", false, [this] { openRegister().checkAccount("new@example.com"); },
-         [this] { EXPECT_TRUE(dynamic_cast<member::RegisterScene*>(engine::scenes().scene("register"))->accountRefused()); }},
+         [] { EXPECT_TRUE(dynamic_cast<member::RegisterScene*>(engine::scenes().scene("register"))->accountRefused()); }},
         {"code request", "/signup/account", "GET", true, [this] { openRegister().requestCode(); },
-         [this] {
+         [] {
              auto& r = *dynamic_cast<member::RegisterScene*>(engine::scenes().scene("register"));
              EXPECT_EQ(r.memberId(), "");
              EXPECT_TRUE(r.getButton().visible());
