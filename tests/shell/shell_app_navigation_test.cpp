@@ -222,6 +222,22 @@ TEST_F(NavigationTest, AccountTab) {
         EXPECT_EQ(engine::currentAlert().message, "服务器忙");
         answerAlert(0);
         EXPECT_EQ(app->navigator().getCurrentSceneName(), "account");
+
+        // A status-200 body that is no member record is a failure too.
+        app->navigator().forwardTo("home");
+        settle();
+        const std::pair<const char*, const char*> bodies[] = {{"<html><body>维护</body></html>", "发生错误"},
+                                                              {R"({"success":false,"message":"维护中"})", "维护中"}};
+        for (const auto& [body, message] : bodies) {
+            app->navigator().openAccount();
+            http->answer(200, body, {{"Content-Type", "application/json"}});
+            settle();
+            ASSERT_TRUE(engine::alertShowing()) << body;
+            EXPECT_EQ(engine::currentAlert().message, message);
+            answerAlert(0);
+            EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
+            EXPECT_EQ(app->session().accessToken(), "");
+        }
     }
 }
 
