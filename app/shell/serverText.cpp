@@ -127,8 +127,11 @@ bool isBlockTag(std::string_view name) {
 // The character an entity at `i` ("&...;") stands for and its length; none
 // (length 0) when it is not one this reader knows.
 std::pair<char32_t, std::size_t> entityAt(std::string_view s, std::size_t i) {
-    const std::size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 10) return {0, 0};
+    // Entities are short: the ";" is looked for only that far, so a text of
+    // many "&" is read once.
+    const std::size_t found = s.substr(i + 1, 11).find(';');
+    if (found == std::string_view::npos) return {0, 0};
+    const std::size_t semi = i + 1 + found;
     const std::string_view body = s.substr(i + 1, semi - i - 1);
     const std::size_t len = semi - i + 1;
     if (body.size() >= 2 && body[0] == '#') {

@@ -158,6 +158,15 @@ TEST(MessageText, AServersTextIsShownPlainAndShort) {
         {"a lone < is text", json("1 < 2 and 3 > 2"), "1 < 2 and 3 > 2"},
         {"whitespace collapsed and trimmed", json{{"error", "  第一行\r\n\n\t第二行   \u00a0 "}}, "第一行 第二行"},
         {"100,000 brackets", json(std::string(100000, '[')), std::string(n - 1, '[') + "…"},
+        {"a megabyte of & and of unclosed tags",
+         json(std::string(1 << 20, '&') + std::string(1 << 20, '<') + "<p" + std::string(1 << 20, 'x')),
+         std::string(n - 1, '&') + "…"},
+        {"a megabyte of tags around a word", json([] {
+             std::string s;
+             while (s.size() < (1u << 20)) s += "<span></span>";
+             return s + "结束";
+         }()),
+         "结束"},
         {"a message repeated to 1 MB, cut by characters",
          json{{"message", repeated}},
          [&] {
