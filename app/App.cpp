@@ -82,7 +82,7 @@ void App::showLaunchCover() {
 std::vector<shell::TabDefinition> App::tabDefinitions() {
     const shell::ForwardOptions tabMove{.effect = "fade", .time = 300};
     auto tab = [this, tabMove](const char* scene) {
-        return [this, tabMove, scene] { navigator_.forwardTo(scene, nullptr, tabMove); };
+        return [this, tabMove, scene] { navigator_.tabTo(scene, nullptr, tabMove); };
     };
     auto def = [](const char* id, const char* label, const char* scene, const char* icon,
                   std::function<void()> onPress) {
@@ -100,8 +100,7 @@ std::vector<shell::TabDefinition> App::tabDefinitions() {
     tabs.push_back(def("read", "观点", "listRecommend", "read", tab("listRecommend")));
     // A fresh table at each press: the reports screen may change its own.
     tabs.push_back(def("data", "报告", "data", "report", [this, tabMove] {
-        navigator_.forwardTo("data", engine::Table::make({{"url", env_.serverUrl + service::web::reportsPage}}),
-                             tabMove);
+        navigator_.tabTo("data", engine::Table::make({{"url", env_.serverUrl + service::web::reportsPage}}), tabMove);
     }));
     tabs.push_back(def("account", "我", "account", "account", [this] { navigator_.openAccount(); }));
     return tabs;

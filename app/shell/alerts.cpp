@@ -6,14 +6,20 @@
 
 #include <charconv>
 
+#include "shell/serverText.h"
+
 
 namespace shell {
 
 std::string messageText(const nlohmann::json& result, const std::string& defaultMessage) {
     if (result.is_null()) return defaultMessage;
-    auto text = [](const nlohmann::json& v) {
-        return v.is_string() ? v.get<std::string>()
-                             : v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // What the server sent is shown as plain text of a dialog's length; a
+    // text that has nothing left to show once its markup is gone shows the
+    // default instead.
+    auto text = [&defaultMessage](const nlohmann::json& v) {
+        std::string plain = v.is_string() ? plainText(v.get_ref<const std::string&>())
+                                          : plainText(v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return plain.empty() ? defaultMessage : plain;
     };
     if (result.is_object()) {
         for (const char* key : {"message", "error"}) {
@@ -23,7 +29,7 @@ std::string messageText(const nlohmann::json& result, const std::string& default
         return defaultMessage;
     }
     if (result.is_array()) return defaultMessage;
-    if (result.is_string() && result.get<std::string>().empty()) return defaultMessage;
+    if (result.is_string() && result.get_ref<const std::string&>().empty()) return defaultMessage;
     return text(result);
 }
 

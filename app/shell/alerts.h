@@ -16,7 +16,9 @@ namespace shell {
 
 // The message of a result: its `message`, else its `error`, else the result
 // itself when it is a non-empty text or another plain value, else the
-// default. A null result counts as absent.
+// default. A null result counts as absent. What comes from the result is a
+// server's text and is shown as its plain text, cut to a dialog's length
+// (serverText.h); one with nothing left to show gives the default.
 std::string messageText(const nlohmann::json& result, const std::string& defaultMessage);
 
 // The version text up to its first "." read as a whole number; 0 when it is

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/serverText.h"
+
 using nlohmann::json;
 
 namespace shell {
@@ -116,6 +118,41 @@ std::optional<long long> countOf(const json& v) {
 bool isTrue(const json& v) { return v.is_boolean() && v.get<bool>(); }
 
 bool isSuccess(const json& result) { return isTrue(field(result, "success")); }
+
+const json* successPage(const json& result) {
+    if (!isSuccess(result)) return nullptr;
+    const json& response = field(result, "response");
+    return field(response, "list").is_array() ? &response : nullptr;
+}
+
+const json* successList(const json& result) {
+    if (!isSuccess(result)) return nullptr;
+    const json& response = field(result, "response");
+    return response.is_array() ? &response : nullptr;
+}
+
+json firstEntries(const json& v, std::size_t maxEntries, int depth) {
+    if (depth <= 0 || !v.is_structured()) return v;
+    if (v.is_array()) {
+        json out = json::array();
+        for (std::size_t i = 0; i < v.size() && i < maxEntries; ++i) out.push_back(firstEntries(v[i], maxEntries, depth - 1));
+        return out;
+    }
+    json out = json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = firstEntries(*it, maxEntries, depth - 1);
+    return out;
+}
+
+std::vector<NamedEntry> namedEntries(const json& list, std::size_t maxEntries, std::size_t maxChars) {
+    std::vector<NamedEntry> out;
+    for (const auto& entry : listOf(list)) {
+        if (out.size() >= maxEntries) break;
+        const auto name = textOf(field(entry, "name"));
+        if (!name || name->empty()) continue;
+        out.push_back({cutText(*name, maxChars), field(entry, "id")});
+    }
+    return out;
+}
 
 json serverMessage(const json& result) {
     for (const char* key : {"message", "error"}) {

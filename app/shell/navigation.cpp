@@ -74,6 +74,10 @@ std::string applyTwinRule(History& history, const std::string& profileScene, con
     return target;
 }
 
+bool shownAgain(const History& history, const std::string& scene, const std::string& currentScene) {
+    return !history.empty() && history.back().scene == scene && currentScene == scene;
+}
+
 BackKeyAction backKeyAction(bool overlayShowing, std::size_t historySize, bool currentIsTabScreen) {
     if (overlayShowing) return BackKeyAction::CloseOverlay;
     if (historySize == 0 || (historySize == 1 && currentIsTabScreen)) return BackKeyAction::ConfirmClose;

@@ -44,6 +44,11 @@ std::string twinTarget(const std::string& profileScene, const std::string& curre
 // Answers the target screen name.
 std::string applyTwinRule(History& history, const std::string& profileScene, const std::string& currentScene);
 
+// Whether a move to `scene` would show the screen on display again, from
+// the history's top entry: a second entry of it would make the back key
+// show the same screen twice.
+bool shownAgain(const History& history, const std::string& scene, const std::string& currentScene);
+
 enum class BackKeyAction { CloseOverlay, ConfirmClose, Back };
 BackKeyAction backKeyAction(bool overlayShowing, std::size_t historySize, bool currentIsTabScreen);
 

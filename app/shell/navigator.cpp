@@ -8,6 +8,7 @@
 #include "shell/apiClient.h"
 #include "shell/environment.h"
 #include "shell/inputs.h"
+#include "shell/memberAnswer.h"
 #include "shell/service.h"
 #include "shell/session.h"
 #include "shell/tabBar.h"
@@ -110,20 +111,36 @@ void Navigator::openProfileLink(const std::string& kind, engine::Params params) 
     forwardTo(target, std::move(params));
 }
 
+void Navigator::tabTo(const std::string& scene, engine::Params params, ForwardOptions options) {
+    // A tab screen starts the history afresh anyway; a screen reached by a
+    // tab that is no tab screen (login) would be pushed once more.
+    if (!tabBar_.tabOf(scene) && shownAgain(history_, scene, getCurrentSceneName())) {
+        history_.back().params = params;
+        options.isSaveHistory = true;
+    }
+    forwardTo(scene, std::move(params), options);
+}
+
 void Navigator::openAccount() {
     const ForwardOptions tab{.effect = "fade", .time = 300};
     if (!session_.accessToken()) {
-        forwardTo("login", nullptr, tab);
+        tabTo("login", nullptr, tab);
         return;
     }
     const nlohmann::json params{{"token", *session_.accessToken()}};
     api_.callApi(
         env_.memberApiUrl + service::member::me, "GET", params,
-        [this, tab](const nlohmann::json& record) { forwardTo("account", engine::Table::make(record), tab); },
+        [this, tab](const nlohmann::json& record) {
+            if (!validMemberBody(MemberBody::Record, record)) {
+                alerts_.showMessage(invalidBodyResult(record), "发生错误", std::string("错误"));
+                return;
+            }
+            forwardTo("account", engine::Table::make(record), tab);
+        },
         [this, tab](const nlohmann::json& result, std::optional<int> status) {
             if (status == 403) {
                 session_.dropToken();
-                forwardTo("login", nullptr, tab);
+                tabTo("login", nullptr, tab);
                 return;
             }
             alerts_.showMessage(result, "发生错误", std::string("错误"));

@@ -62,6 +62,9 @@ public:
     // A link to a profile: `kind` is an entity kind ("lawfirm") or a profile
     // screen name ("firm"); opens the twin when that screen is on display.
     void openProfileLink(const std::string& kind, engine::Params params);
+    // A tab's move to `scene`. A tap on the tab whose screen is on display
+    // shows it afresh but adds no entry: the back key would show it twice.
+    void tabTo(const std::string& scene, engine::Params params, ForwardOptions options);
     // The fourth tab: login without a token, else "/me" then account.
     void openAccount();
     // The device back key (press): overlay, close question, or backTo.

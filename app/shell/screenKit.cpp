@@ -55,6 +55,10 @@ void indicateWebLoading(engine::WebView& web, bool isAndroid) {
     auto off = [] { engine::timer(2000, [] { engine::setActivityIndicator(false); }); };
     web.onLoaded([off](const std::string&) { off(); });
     web.onError([off](const std::string&, const std::string&) { off(); });
+    // A view removed before its page came in (its screen left, even in the
+    // middle of its slide) reports neither: the indicator it showed ends
+    // with it.
+    if (isAndroid) web.onGone([] { engine::setActivityIndicator(false); });
 }
 
 void setSceneStamp() {

@@ -21,7 +21,7 @@ void resizeTextFitWidth(double maxWidth, engine::Text& target, double desize = 2
 void resizeTextFitHeight(double maxHeight, engine::Text& target);
 // A web view's page loading: on Android the activity indicator shows while
 // it loads; on every platform it goes off 2000 ms after the page reports
-// "loaded" or an error.
+// "loaded" or an error, and at once when the view goes, however it goes.
 void indicateWebLoading(engine::WebView& web, bool isAndroid);
 // The wall-clock second the screen on display was stamped at.
 void setSceneStamp();

@@ -4,7 +4,9 @@
 #include <engine/native.h>
 
 #include "../support/app_fixture.h"
+#include "../support/malformed_success.h"
 #include "scenes/articles/listRecommend.h"
+#include "shell/answer.h"
 
 namespace {
 
@@ -183,6 +185,74 @@ TEST_F(ArticleListTest, FailedCategoriesAndTagsSayWhatFailed) {
         EXPECT_EQ(engine::currentAlert().message, c.message) << c.path;
         engine::pressAlertButton(0);
         TearDown();
+    }
+}
+
+// Lists far longer than any the service sends (100,000 entries, 5.9 MB
+// for the categories): the bar and the tag area take their first entries,
+// as many as a finger can still reach, and a name too long for a button is cut.
+TEST_F(ArticleListTest, HugeCategoryAndTagListsShowTheirFirstEntries) {
+    auto huge = [](const char* word) {
+        json list = json::array();
+        for (int i = 0; i < 100000; ++i) list.push_back({{"id", i}, {"name", numbered(word, i)}});
+        return list;
+    };
+    json categories = huge("分类");
+    categories[1]["name"] = std::string(300000, 'x');
+    categories[2]["name"] = nullptr;  // no name: not an entry
+    open("listRecommend", json::object());
+    answerPath("/blog/valid_categs", ok(categories));
+    answerPath("/blog/posts", ok(posts(3)));
+    answerPath("/blog/top_tags", ok(huge("标签")));
+    settle();
+    const auto& entries = screen().categoryBar().entries();
+    ASSERT_EQ(entries.size(), 1 + shell::kArticleCategories);
+    EXPECT_EQ(entries[0].name, "全部");
+    EXPECT_EQ(entries[1].name, "分类0");
+    EXPECT_EQ(entries[2].name, std::string(shell::kArticleNameChars - 1, 'x') + "…");
+    EXPECT_EQ(entries[3].name, "分类3");
+    EXPECT_EQ(entries.back().name, numbered("分类", static_cast<int>(shell::kArticleCategories)));
+    const auto& chips = screen().searchPanel().chips();
+    ASSERT_EQ(chips.size(), shell::kArticleTags);
+    EXPECT_EQ(chips.front().text, "标签0");
+    EXPECT_EQ(chips.back().text, numbered("标签", static_cast<int>(shell::kArticleTags) - 1));
+    EXPECT_EQ(screen().rows().size(), 3);
+    // The bar still works: the last button slides to the middle and filters.
+    screen().categoryBar().tap(entries.size() - 1);
+    settle();
+    EXPECT_EQ(lastQuery("/blog/posts")["categoryId"], std::to_string(shell::kArticleCategories));
+}
+
+// A "success" that holds no list is a failure of the article list, the
+// categories and the tags alike, with their default messages.
+TEST_F(ArticleListTest, AMalformedSuccessIsAFailureNotAnEmptyList) {
+    openTab(posts(10));
+    for (const json& body : malformedListSuccesses()) {
+        SCOPED_TRACE(body.dump());
+        dragToEnd();
+        ASSERT_EQ(lastQuery("/blog/posts")["page"], "2");
+        answerPath("/blog/posts", body);
+        step(50);
+        ASSERT_TRUE(engine::alertShowing());
+        EXPECT_EQ(engine::currentAlert().message, "取得文章列表失败");
+        engine::pressAlertButton(0);
+        settle();
+        EXPECT_EQ(screen().rows().size(), 10);
+    }
+    for (const json& body : malformedListSuccesses()) {
+        SCOPED_TRACE(body.dump());
+        app->navigator().forwardTo("listRecommend");
+        settle();
+        answerPath("/blog/valid_categs", body);
+        step(50);
+        EXPECT_EQ(engine::currentAlert().message, "取得文章分类失败");
+        engine::pressAlertButton(0);
+        answerPath("/blog/top_tags", body);
+        step(50);
+        EXPECT_EQ(engine::currentAlert().message, "取得文章标签失败");
+        engine::pressAlertButton(0);
+        http->pending.clear();
+        EXPECT_TRUE(screen().categoryBar().entries().empty());
     }
 }
 
@@ -422,4 +492,75 @@ TEST_F(ArticleListTest, APictureIsHeldOnlyWhileItsRowIsDrawnAndNoneOnceTheTabIsL
     settle();
     answerPictures();
     EXPECT_EQ(engine::decodedPictures(), 0);
+}
+
+namespace {
+
+// On the Android profile a page screen shows the blocking activity
+// indicator while its page loads; leaving the screen, however it is left,
+// takes the indicator with the page.
+class AndroidPageTest : public ArticleListTest {
+protected:
+    void SetUp() override {
+        testRuntime().reset();
+        ASSERT_TRUE(testRuntime().setDevice("android"));
+        ArticleListTest::SetUp();
+        ASSERT_TRUE(app->env().isAndroid);
+    }
+    void TearDown() override {
+        ArticleListTest::TearDown();
+        testRuntime().setDevice("iphone6");
+    }
+    // What a tap on tab `position` (1-based) does.
+    void pressTab(std::size_t position) { app->tabBar().tabs()[position - 1].button.onPress(); }
+    // The article of the list's first row opened (the slide just begun).
+    void tapFirstRow() {
+        const auto b = screen().table()->contentBounds();
+        testRuntime().touch(0, 200, b.yMin + 40);
+        testRuntime().touch(2, 200, b.yMin + 40);
+        step(50);
+        ASSERT_EQ(app->navigator().getCurrentSceneName(), "article");
+    }
+};
+
+}  // namespace
+
+TEST_F(AndroidPageTest, LeavingAPageScreenWhileItLoadsTakesTheIndicatorAlong) {
+    struct Case {
+        const char* what;
+        double before;  // ms on the page screen before it is left
+        bool byTab;     // the reports tab left by the article tab, else an article left by back
+    };
+    const Case cases[] = {
+        {"an article left in its slide", 150, false},
+        {"an article left as its page loads", 400, false},
+        {"the reports tab left in its fade", 100, true},
+        {"the reports tab left as its page loads", 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openTab(posts(10));
+        if (c.byTab) {
+            pressTab(3);
+        } else {
+            tapFirstRow();
+        }
+        step(c.before);
+        if (c.byTab) {
+            pressTab(2);
+            step(400);
+            answerPath("/blog/valid_categs", ok(kCategories));
+            answerPath("/blog/posts", ok(posts(10)));
+            answerPath("/blog/top_tags", ok(kTags));
+        } else {
+            app->navigator().handleBackKey();
+        }
+        settle();
+        settle();
+        EXPECT_EQ(app->navigator().getCurrentSceneName(), "listRecommend");
+        for (const auto& p : http->pending)
+            EXPECT_NE(p.request.url.find("/uploads/"), std::string::npos) << "no call but pictures: " << p.request.url;
+        EXPECT_TRUE(testRuntime().webViews().empty());
+        EXPECT_FALSE(engine::activityIndicatorShown());
+    }
 }

@@ -564,6 +564,132 @@ TEST_F(MemberTest, LogoutDropsTheTokenOnlyWhenTheServiceAgrees) {
     EXPECT_EQ(engine::scenes().currentName(), "login");
 }
 
+// ---- bodies that are not what a call returns -----------------------------------
+
+// A status-200 body that cannot be the call's payload (empty where a value
+// is expected, a web page, a JSON failure) is a failure of that call on every
+// member screen: the service's message when it carries one, else "发生错误";
+// nothing is stored and the screen does what it does for any failure.
+struct MemberBodyTest : RegisterTest {};
+
+TEST_F(MemberBodyTest, ABodyThatCannotBeWhatTheCallReturnsIsAFailure) {
+    struct Call {
+        const char* what;
+        const char* path;
+        const char* method;
+        bool valueExpected;               // an empty body is no payload either
+        std::function<void()> send;       // brings its screen to the call
+        std::function<void()> unchanged;  // what the failure leaves as it was
+    };
+    auto signIn = [this] {
+        auto& login = show<member::LoginScene>("login");
+        login.setFieldText(0, "demo@example.com");
+        login.setFieldText(1, "demo12345");
+        login.signIn();
+    };
+    auto onScreen = [](const char* scene) { return [scene] { EXPECT_EQ(engine::scenes().currentName(), scene); }; };
+    const std::vector<Call> calls = {
+        {"sign-in", "/token", "GET", true, signIn,
+         [&] {
+             onScreen("login")();
+             EXPECT_EQ(storedToken(), std::nullopt);
+             EXPECT_EQ(sentTo("/me"), 0u);
+         }},
+        {"member record", "/me", "GET", true,
+         [&] {
+             signIn();
+             answer("/token", 200, "tok");
+         },
+         [&] {
+             onScreen("login")();
+             EXPECT_EQ(storedToken(), "tok");  // as after any failure but a refusal
+         }},
+        {"account check", "/signup/check", "GET", false, [this] { openRegister().checkAccount("new@example.com"); },
+         [] { EXPECT_TRUE(dynamic_cast<member::RegisterScene*>(engine::scenes().scene("register"))->accountRefused()); }},
+        {"code request", "/signup/account", "GET", true, [this] { openRegister().requestCode(); },
+         [] {
+             auto& r = *dynamic_cast<member::RegisterScene*>(engine::scenes().scene("register"));
+             EXPECT_EQ(r.memberId(), "");
+             EXPECT_TRUE(r.getButton().visible());
+             EXPECT_EQ(r.fieldText(1), "") << "a fresh captcha, its field emptied";
+         }},
+        {"verification", "/signup/account/verify", "POST", true,
+         [this] {
+             auto& r = openRegister();
+             sendCode(r);
+             r.setFieldText(2, "604113");
+             r.termsBox().setState(true);
+             r.verify();
+         },
+         [&] {
+             onScreen("register")();
+             EXPECT_EQ(storedToken(), std::nullopt);
+         }},
+        {"finish", "/signup/account/finish", "POST", false,
+         [this] {
+             app->session().storeToken("signup-token");
+             auto& s = show<member::SettingScene>("setting", {{"account", "new@example.com"}});
+             s.setFieldText(0, "abcdefgh");
+             s.setFieldText(1, "abcdefgh");
+             s.finish();
+         },
+         [&] {
+             onScreen("setting")();
+             EXPECT_EQ(sentTo("/me"), 0u);
+         }},
+        {"reset request", "/password", "GET", true,
+         [this] {
+             auto& f = show<member::ForgetScene>("forget");
+             f.setFieldText(0, "demo@example.com");
+             f.setFieldText(1, "1111");
+             f.send();
+         },
+         onScreen("forget")},
+        {"reset", "/password", "POST", false,
+         [this] {
+             auto& v = show<member::VerifyScene>("verify", {{"memberid", "TICKET-1"}});
+             v.setFieldText(0, "271828");
+             v.setFieldText(1, "2222");
+             v.send();
+         },
+         onScreen("verify")},
+        {"logout", "/token", "DELETE", false,
+         [this] {
+             app->session().storeToken("tok");
+             show<member::AccountScene>("account", {{"name", "甲"}}).logout();
+         },
+         [&] {
+             onScreen("account")();
+             EXPECT_EQ(storedToken(), "tok");
+         }},
+    };
+    struct Body {
+        const char* what;
+        std::string text;
+        bool json;
+        std::string message;
+    };
+    const Body bodies[] = {
+        {"empty", "", false, "发生错误"},
+        {"a web page", "<!DOCTYPE html>\n<html><body><h1>维护中</h1></body></html>", false, "发生错误"},
+        {"a JSON failure", R"({"success":false})", true, "发生错误"},
+        {"a JSON failure with the service's message, sent as text", R"({"success":false,"error":"帐号已停用"})", false,
+         "帐号已停用"},
+    };
+    for (const auto& call : calls) {
+        for (const auto& body : bodies) {
+            if (body.text.empty() && !call.valueExpected) continue;  // a body nobody reads may be empty
+            SCOPED_TRACE(std::string(call.what) + ": " + body.what);
+            app->session().dropToken();
+            http->sent.clear();
+            call.send();
+            ASSERT_TRUE(answer(call.path, 200, body.text, body.json, call.method));
+            EXPECT_EQ(takeAlert(), alertOf("错误", body.message));
+            call.unchanged();
+        }
+    }
+}
+
 // ---- the real keychain ------------------------------------------------------
 
 // Runs only under a headless Secret Service (see CMakeLists.txt): the token of

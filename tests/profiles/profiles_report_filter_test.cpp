@@ -5,6 +5,7 @@
 
 #include "../support/app_fixture.h"
 #include "scenes/profiles/reportFilter.h"
+#include "shell/answer.h"
 
 using profiles::ReportFilterPanel;
 
@@ -220,4 +221,24 @@ TEST_F(ReportFilterTest, AFreshSearchRebuildsThePanelAndAHeldReturnKeepsIt) {
     answerPath("/search", firstPage());
     ASSERT_TRUE(panel());
     EXPECT_FALSE(panel()->options()[optionIndex("2015(2)")].line.selected);
+}
+
+// Groups far longer than any the service sends: each list keeps its first
+// kFilterOptions options, a category's list too.
+TEST_F(ReportFilterTest, HugeGroupsKeepTheirFirstOptions) {
+    json many = json::array();
+    for (int i = 0; i < 100000; ++i) many.push_back({{"name", std::to_string(i)}, {"value", i}, {"count", 1}});
+    json cats = json::array();
+    for (int i = 0; i < 100000; ++i) cats.push_back({{"name", "类"}, {"list", i == 0 ? many : json::array()}});
+    openList();
+    answerGroup("typeList", groupData("typeList", many));
+    answerGroup("instance", groupData("instance", flat({{"一审", 1}})));
+    answerGroup("courtList", groupData("courtList", cats));
+    answerGroup("causeList", groupData("causeList", categories({{"合同纠纷", flat({{"借款合同纠纷", 1}})}})));
+    settle();
+    const std::size_t years = 2, instance = 1, cause = 1;
+    EXPECT_EQ(panel()->options().size(), years + 2 * shell::kFilterOptions + instance + cause);
+    EXPECT_EQ(panel()->categories().size(), shell::kFilterOptions + cause);
+    EXPECT_EQ(panel()->options()[years].line.text, "0(1)");
+    EXPECT_TRUE(panel()->searchButton() && panel()->searchButton()->visible());
 }

@@ -2,6 +2,7 @@
 #include <engine/native.h>
 
 #include "../support/app_fixture.h"
+#include "../support/malformed_success.h"
 
 namespace {
 
@@ -97,8 +98,37 @@ TEST_F(ListsTest, SeeAllOpenedAgainStartsEmptyAndDropsTheEarlierList) {
     EXPECT_EQ(engine::currentAlert().message, "取得查看全部列表失败");
     engine::pressAlertButton(0);
     open("more", {{"id", 9}, {"baseType", "firm"}, {"type", "lawyer"}});
-    answerPath("/data/", ok(json::object()));  // no list: empty, no message
-    EXPECT_FALSE(engine::alertShowing());
+    // A "success" without its list is a failure too, never an empty list.
+    answerPath("/data/", ok(json::object()));
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().message, "取得查看全部列表失败");
+    engine::pressAlertButton(0);
+    EXPECT_EQ(more()->list().numRows(), 0);
+}
+
+// A "success" that holds no list is a failure of both lists, with their
+// default message; the case report list asks for the same page again.
+TEST_F(ListsTest, AMalformedSuccessIsAFailureNotAnEmptyList) {
+    for (const json& body : malformedPageSuccesses()) {
+        SCOPED_TRACE(body.dump());
+        open("more", {{"id", 9}, {"baseType", "firm"}, {"type", "lawyer"}});
+        answerPath("/data/", body);
+        ASSERT_TRUE(engine::alertShowing());
+        EXPECT_EQ(engine::currentAlert().message, "取得查看全部列表失败");
+        engine::pressAlertButton(0);
+
+        open("listReport", {{"id", 3}, {"baseType", "court"}, {"rel", "x"}});
+        dropFilterRequests();
+        answerPath("/search", body);
+        ASSERT_TRUE(engine::alertShowing());
+        EXPECT_EQ(engine::currentAlert().message, "取得判决书列表失败");
+        engine::pressAlertButton(0);
+        EXPECT_EQ(reports()->resultTitle().text(), "");
+        EXPECT_EQ(reports()->searchParams()["page"], 1);
+        reports()->listReports();
+        EXPECT_EQ(pagesPending(), 1u);
+        http->pending.clear();
+    }
 }
 
 TEST_F(ListsTest, SearchParametersFromTheScreenParameters) {
@@ -163,10 +193,15 @@ TEST_F(ListsTest, PagingEndsOnAShortOrEmptyPageAndSendsOneRequestAtATime) {
     EXPECT_EQ(reports()->searchParams()["page"], -1);
     dropFilterRequests();
 
-    // A first page without a list: no rows, no year options, no more pages.
+    // A first page without a list is a failed page: no rows, no total, no
+    // year options, and the same page is asked for again.
     open("listReport", {{"id", 3}, {"baseType", "court"}, {"rel", "x"}});
     answerPath("/search", ok({{"total", 5}, {"filters", {{"year", {{"2014"}}}}}}));
-    EXPECT_EQ(reports()->searchParams()["page"], -1);
+    ASSERT_TRUE(engine::alertShowing());
+    EXPECT_EQ(engine::currentAlert().message, "取得判决书列表失败");
+    engine::pressAlertButton(0);
+    EXPECT_EQ(reports()->searchParams()["page"], 1);
+    EXPECT_EQ(reports()->resultTitle().text(), "");
     EXPECT_TRUE(reports()->yearOptions().is_null());
 }
 

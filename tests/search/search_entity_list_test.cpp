@@ -2,6 +2,7 @@
 // paging and its end, late answers, the sort, row heights and the way to a
 // profile and back.
 #include "../support/app_fixture.h"
+#include "../support/malformed_success.h"
 
 using nlohmann::json;
 
@@ -149,7 +150,7 @@ TEST_F(ListTest, ResultTitlesAndFailureMessagesOfEveryMember) {
     }
 }
 
-TEST_F(ListTest, PagingEndsOnAShortPageAnEmptyPageOrNoList) {
+TEST_F(ListTest, PagingEndsOnAShortPageOrAnEmptyPage) {
     const ListMember& m = member("listLawyer");
     struct Case {
         const char* name;
@@ -157,13 +158,10 @@ TEST_F(ListTest, PagingEndsOnAShortPageAnEmptyPageOrNoList) {
         int rows;
         std::size_t requests;      // after the answers and one more limit event
     };
-    json noList = searchPage(0);
-    noList["response"].erase("list");
     const Case cases[] = {
         {"9 rows end the list", {searchPage(9)}, 9, 1},
         {"exactly 10, then an empty page", {searchPage(10), searchPage(0)}, 10, 2},
         {"10 and 10, then 3", {searchPage(10), searchPage(10, 10), searchPage(3, 20)}, 23, 3},
-        {"an answer without list", {noList}, 0, 1},
     };
     for (const auto& c : cases) {
         http->sent.clear();
@@ -385,6 +383,38 @@ TEST_F(ListTest, HostileAnswersAreFailuresNotFacts) {
     answerJson(big);
     EXPECT_EQ(s.table()->numRows(), 10);
     EXPECT_EQ(s.resultTitle()->text(), "共找到42位律师");
+}
+
+// A "success" that holds no page is a failed page in every list: the
+// member's message, no total, no "nothing found", and the same page is
+// asked for again.
+TEST_F(ListTest, AMalformedSuccessIsAFailedPageNotAnEmptyResult) {
+    const std::pair<const char*, const char*> cases[] = {{"listLawyer", "查询律师列表失败"},
+                                                         {"listFirm", "查询律所列表失败"},
+                                                         {"listCourt", "查询法院列表失败"},
+                                                         {"listJudge", "查询法官列表失败"},
+                                                         {"listCorporate", "查询公司列表失败"}};
+    for (const auto& [scene, message] : cases) {
+        auto& s = openList(member(scene), "某");
+        for (const json& body : malformedPageSuccesses()) {
+            SCOPED_TRACE(std::string(scene) + " " + body.dump());
+            ASSERT_EQ(http->pending.size(), 1u);
+            EXPECT_EQ(queryOf(http->pending.front().request)["page"], "1");
+            answerJson(body);
+            ASSERT_TRUE(engine::alertShowing());
+            EXPECT_EQ(engine::currentAlert().message, message);
+            engine::pressAlertButton(0);
+            EXPECT_EQ(s.resultTitle()->text(), "");
+            EXPECT_FALSE(s.emptyLine()->visible());
+            EXPECT_EQ(s.pageIndex(), 1);
+            dragList(s);
+        }
+        answerJson(searchPage(2, 0, nullptr, 2));
+        EXPECT_EQ(s.table()->numRows(), 2);
+        EXPECT_EQ(s.resultTitle()->text(), member(scene).resultTitle("2"));
+        app->navigator().backTo();
+        step(600);
+    }
 }
 
 // A list opened again for another keyword slides in already showing that

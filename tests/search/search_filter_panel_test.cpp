@@ -1,6 +1,7 @@
 // The filter panel: selections to search parameters, the cause tree's
 // expanders, and the filter search with its slide.
 #include "../support/app_fixture.h"
+#include "shell/answer.h"
 
 using nlohmann::json;
 
@@ -115,6 +116,22 @@ TEST_F(PanelTest, CategoryToggleMovesWhatLiesBelowByTheBlockHeight) {
     EXPECT_DOUBLE_EQ(cats[2].row->y(), y2);
     EXPECT_DOUBLE_EQ(button->y(), yb);
     EXPECT_FALSE(cats[1].items->visible());
+}
+
+// Filter groups far longer than any the service sends: each list, and each
+// category's list, keeps its first kFilterOptions options.
+TEST_F(PanelTest, HugeGroupsKeepTheirFirstOptions) {
+    json many = json::array();
+    for (int i = 0; i < 100000; ++i) many.push_back({{"id", i}, {"name", std::to_string(i)}, {"value", std::to_string(i)}});
+    json cats = json::array();
+    for (int i = 0; i < 100000; ++i) cats.push_back({{"name", "类"}, {"list", i == 0 ? many : json::array()}});
+    auto lawyer = build("listLawyer", {{"location", many}, {"cause", cats}});
+    ASSERT_EQ(lawyer->chips("location").size(), shell::kFilterOptions);
+    EXPECT_EQ(lawyer->chips("location").back().text, std::to_string(shell::kFilterOptions - 1));
+    EXPECT_EQ(lawyer->categories().size(), shell::kFilterOptions);
+    EXPECT_EQ(lawyer->items().size(), shell::kFilterOptions);
+    auto corporate = build("listCorporate", {{"location", many}, {"business", many}});
+    EXPECT_EQ(corporate->items().size(), shell::kFilterOptions);
 }
 
 TEST_F(PanelTest, WithoutFiltersOnlyTheTitleLine) {

@@ -222,6 +222,64 @@ TEST_F(NavigationTest, AccountTab) {
         EXPECT_EQ(engine::currentAlert().message, "服务器忙");
         answerAlert(0);
         EXPECT_EQ(app->navigator().getCurrentSceneName(), "account");
+
+        // A status-200 body that is no member record is a failure too.
+        app->navigator().forwardTo("home");
+        settle();
+        const std::pair<const char*, const char*> bodies[] = {{"<html><body>维护</body></html>", "发生错误"},
+                                                              {R"({"success":false,"message":"维护中"})", "维护中"}};
+        for (const auto& [body, message] : bodies) {
+            app->navigator().openAccount();
+            http->answer(200, body, {{"Content-Type", "application/json"}});
+            settle();
+            ASSERT_TRUE(engine::alertShowing()) << body;
+            EXPECT_EQ(engine::currentAlert().message, message);
+            answerAlert(0);
+            EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
+            EXPECT_EQ(app->session().accessToken(), "");
+        }
+    }
+}
+
+// A tab tapped again on the screen it opened adds no entry, on every tab,
+// whether the taps wait for the fade or not: the back key then leaves the
+// screen (or asks to close on a tab screen) instead of showing it again.
+TEST_F(NavigationTest, ATabTappedAgainAddsNoEntry) {
+    if (app->alerts().olderIOS()) GTEST_SKIP();
+    engine::files::write(engine::files::documentsPath("guide"), "true");
+    struct Case {
+        std::size_t tab;  // 0-based position in the bar
+        Names history;    // after three taps
+        const char* afterBack;  // the screen the back key shows; empty: it asks to close
+    };
+    const Case cases[] = {
+        {0, {"home"}, ""},
+        {1, {"listRecommend"}, ""},
+        {2, {"data"}, ""},
+        {3, {"home", "login"}, "home"},  // no token: the account tab leads to login
+    };
+    for (const bool waits : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.tab) + (waits ? " waiting" : " at once"));
+            app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
+            launch();
+            for (int i = 0; i < 3; ++i) {
+                app->tabBar().tabs()[c.tab].button.onPress();
+                step(waits ? 400 : 50);
+            }
+            settle();
+            EXPECT_EQ(app->navigator().getCurrentSceneName(), c.history.back());
+            EXPECT_EQ(scenesOf(app->navigator().history()), c.history);
+            testRuntime().key("back", "down");
+            settle();
+            if (*c.afterBack) {
+                EXPECT_FALSE(engine::alertShowing());
+                EXPECT_EQ(app->navigator().getCurrentSceneName(), c.afterBack);
+            } else {
+                answerAlert(1);
+                EXPECT_EQ(app->navigator().getCurrentSceneName(), c.history.back());
+            }
+        }
     }
 }
 

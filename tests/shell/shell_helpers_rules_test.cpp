@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/alerts.h"
+#include "shell/serverText.h"
 
 using nlohmann::json;
 using namespace shell;
@@ -129,6 +130,58 @@ TEST(MessageText, ChoiceOfText) {
         {"null message counts as absent", json{{"message", nullptr}, {"error", "E"}}, "E"},
         {"a list is a table", json::array({"a"}), "默认"},
         {"a number shows as text", json(404), "404"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(messageText(c.result, "默认"), c.expected) << c.what;
+}
+
+// What a dialog shows of a server's text: plain text, whitespace collapsed,
+// at most kDialogTextChars characters (the last "…"), valid UTF-8.
+TEST(MessageText, AServersTextIsShownPlainAndShort) {
+    const std::size_t n = kDialogTextChars;
+    std::string repeated;
+    while (repeated.size() < (1u << 20)) repeated += "验证码错误，请重新输入。";
+    std::string longWords = "x";  // the cut then falls on a blank
+    for (int i = 0; i < 300; ++i) longWords += "ab ";
+    struct Case {
+        const char* what;
+        json result;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a web page as the body",
+         json("<!DOCTYPE html><html><head><title>502 Bad Gateway</title><style>body{color:red}</style>"
+              "<script>var a = '<b>';</script></head><body><h1>网关错误</h1><p>请&nbsp;稍后&#x91CD;试 &amp; "
+              "<b>再</b>来</p><!-- 注释 --></body></html>"),
+         "502 Bad Gateway 网关错误 请 稍后重试 & 再来"},
+        {"entities of markup shown as what they stand for", json{{"message", "a &lt;b&gt; &quot;c&quot; &#39;d&#39; &#0; &bogus; x"}},
+         "a <b> \"c\" 'd' \xEF\xBF\xBD &bogus; x"},
+        {"a lone < is text", json("1 < 2 and 3 > 2"), "1 < 2 and 3 > 2"},
+        {"whitespace collapsed and trimmed", json{{"error", "  第一行\r\n\n\t第二行   \u00a0 "}}, "第一行 第二行"},
+        {"100,000 brackets", json(std::string(100000, '[')), std::string(n - 1, '[') + "…"},
+        {"a megabyte of & and of unclosed tags",
+         json(std::string(1 << 20, '&') + std::string(1 << 20, '<') + "<p" + std::string(1 << 20, 'x')),
+         std::string(n - 1, '&') + "…"},
+        {"a megabyte of tags around a word", json([] {
+             std::string s;
+             while (s.size() < (1u << 20)) s += "<span></span>";
+             return s + "结束";
+         }()),
+         "结束"},
+        {"a message repeated to 1 MB, cut by characters",
+         json{{"message", repeated}},
+         [&] {
+             std::string cut;
+             const std::string unit = "验证码错误，请重新输入。";  // 12 characters
+             std::size_t chars = 0;
+             while (chars + 12 <= n - 1) cut += unit, chars += 12;
+             return cut + unit.substr(0, 3 * (n - 1 - chars)) + "…";
+         }()},
+        {"exactly the length: not cut", json(std::string(n, 'a')), std::string(n, 'a')},
+        {"a cut leaves no blank before the …", json(longWords), longWords.substr(0, n - 2) + "…"},
+        {"bytes that are not UTF-8", json(std::string("a\xff\xc3" "b\xe5\x88")),
+         "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"markup with no text left: the default", json("<html><body><br/></body></html>"), "默认"},
+        {"a script that never ends hides the rest", json("出错<script>alert(1)"), "出错"},
     };
     for (const auto& c : cases) EXPECT_EQ(messageText(c.result, "默认"), c.expected) << c.what;
 }

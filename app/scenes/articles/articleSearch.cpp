@@ -91,16 +91,14 @@ void ArticleSearch::clearChips() {
     tags_->scrollTo(0, 0);
 }
 
-void ArticleSearch::buildChips(const json& tags) {
+void ArticleSearch::buildChips(const std::vector<shell::NamedEntry>& tags) {
     clearChips();
     const engine::Font font = engine::Font::regular(kChipText);
     std::vector<engine::Size> sizes;
-    for (const auto& t : shell::listOf(tags)) {
-        const auto name = shell::textOf(shell::field(t, "name"));
-        if (!name || name->empty()) continue;
-        const engine::Size text = engine::measureText(*name, font);
+    for (const auto& t : tags) {
+        const engine::Size text = engine::measureText(t.name, font);
         sizes.push_back({text.width + 10, text.height + 4});
-        chips_.push_back({*name, shell::field(t, "id"), nullptr, nullptr, false});
+        chips_.push_back({t.name, t.id, nullptr, nullptr, false});
     }
     const auto places = shell::flowChips(sizes, {.left = 5, .top = 5, .limit = areaWidth_, .gap = 5});
     double bottom = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/answer.h"
 #include "shell/inputs.h"
 
 class ArticleSearch {
@@ -31,8 +32,8 @@ public:
     // `top`: the panel's first line, the screen's top row.
     ArticleSearch(engine::Group& parent, double top, Handlers handlers);
 
-    // The chips of an answer's tag list, in order, all grey.
-    void buildChips(const nlohmann::json& tags);
+    // The chips of the tags, in order, all grey.
+    void buildChips(const std::vector<shell::NamedEntry>& tags);
     void clearChips();
     // Draws the chip `index` red and the others grey (chips are matched by
     // their text); none when `index` is past the end.

@@ -57,14 +57,10 @@ void CategoryBar::clear() {
     selected_ = 0;
 }
 
-void CategoryBar::build(const json& categories) {
+void CategoryBar::build(const std::vector<shell::NamedEntry>& categories) {
     clear();
     std::vector<std::pair<std::string, json>> names{{"全部", nullptr}};
-    for (const auto& c : shell::listOf(categories)) {
-        const auto name = shell::textOf(shell::field(c, "name"));
-        if (!name || name->empty()) continue;
-        names.emplace_back(*name, shell::field(c, "id"));
-    }
+    for (const auto& c : categories) names.emplace_back(c.name, c.id);
     const engine::Font font = engine::Font::regular(kNameText);
     // The drag strip lies under the buttons; it is laid once their width is known.
     drag_ = engine::Rect::make(bar_, {.x = 0, .y = kHeight / 2, .width = 1, .height = kHeight, .fill = kStripBeige});

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/answer.h"
+
 class CategoryBar {
 public:
     static constexpr double kHeight = 50;
@@ -31,8 +33,8 @@ public:
     // `onChoose` gets the tapped entry's id (null for "全部").
     CategoryBar(engine::Group& parent, double top, std::function<void(const nlohmann::json& id)> onChoose);
 
-    // Lays out "全部" and the categories of an answer's list, "全部" selected.
-    void build(const nlohmann::json& categories);
+    // Lays out "全部" and the categories, "全部" selected.
+    void build(const std::vector<shell::NamedEntry>& categories);
     // No buttons (a refresh, or a failed request).
     void clear();
     // Draws `index` selected and every other entry plain.

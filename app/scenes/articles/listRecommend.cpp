@@ -128,14 +128,14 @@ void ListRecommendScene::afterHide() {
 
 void ListRecommendScene::buildCategories() {
     fetchList(service::data::blogValidCategs, "取得文章分类失败", "取得文章分类", [this](const json& list) {
-        bar_->build(list);
+        bar_->build(shell::namedEntries(list, shell::kArticleCategories));
         panel_->group()->toFront();
     });
 }
 
 void ListRecommendScene::buildTags() {
     fetchList(service::data::blogTopTags, "取得文章标签失败", "取得文章标签",
-              [this](const json& list) { panel_->buildChips(list); });
+              [this](const json& list) { panel_->buildChips(shell::namedEntries(list, shell::kArticleTags)); });
 }
 
 void ListRecommendScene::fetchList(const std::string& path, const std::string& failure, const std::string& title,
@@ -145,11 +145,12 @@ void ListRecommendScene::fetchList(const std::string& path, const std::string& f
                                             build = std::move(build)](const json& result) {
         // An answer for an earlier visit is dropped: the bar and the chips are built anew.
         if (alive.expired() || visit != visit_) return;
-        if (!shell::isSuccess(result)) {
+        const json* list = shell::successList(result);
+        if (!list) {
             svc_.alerts.showMessage(shell::field(result, "lastError"), failure, title);
             return;
         }
-        build(shell::field(result, "response"));
+        build(*list);
     });
 }
 
@@ -179,12 +180,12 @@ void ListRecommendScene::listRecommends() {
 }
 
 void ListRecommendScene::pageArrived(const json& result) {
-    if (!shell::isSuccess(result)) {
+    const json* list = shell::successList(result);
+    if (!list) {
         svc_.alerts.showMessage(shell::field(result, "lastError"), "取得文章列表失败", std::string("取得文章列表"));
         return;
     }
-    if (!shell::hasField(result, "response")) return;
-    const json& posts = shell::listOf(shell::field(result, "response"));
+    const json& posts = *list;
     query_.pager().arrived(posts.size());
     const double W = engine::device().contentWidth;
     // A page holds `count` posts; more than that is not a page of this list.

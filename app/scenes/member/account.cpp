@@ -68,7 +68,7 @@ void AccountScene::afterHide() {
 }
 
 void AccountScene::logout() {
-    callMember(service::member::token, "DELETE", {{"token", heldToken()}}, [this](const nlohmann::json&) {
+    callMember(service::member::token, "DELETE", {{"token", heldToken()}}, shell::MemberBody::Ack, [this](const nlohmann::json&) {
         svc_.session.dropToken();
         engine::dismissKeyboard();
         fadeTo("login");

@@ -34,11 +34,7 @@ void LoginScene::signIn() {
     if (!check("blank", "帐号", account)) return;
     if (!check("blank", "密码", password)) return;
     callMember(service::member::token, "GET", {{"account", account}, {"password", password}},
-               [this](const nlohmann::json& token) {
-                   if (!token.is_string()) {
-                       showFailure(nullptr);  // not a token: nothing is stored
-                       return;
-                   }
+               shell::MemberBody::Token, [this](const nlohmann::json& token) {
                    svc_.session.storeToken(token.get<std::string>());
                    openAccountWithToken(false);
                });

@@ -177,19 +177,27 @@ void MemberFormScene::showFailure(const nlohmann::json& result) {
 }
 
 void MemberFormScene::callMember(const std::string& path, const std::string& method, const nlohmann::json& params,
-                                 Answer onAnswer, Failure onFailure, const shell::CallOptions& options) {
+                                 shell::MemberBody expected, Answer onAnswer, Failure onFailure,
+                                 const shell::CallOptions& options) {
     std::weak_ptr<char> alive = alive_;
-    svc_.api.callApi(
-        svc_.env.memberApiUrl + path, method, params,
-        [alive, onAnswer = std::move(onAnswer)](const nlohmann::json& answer) {
-            if (!alive.expired()) onAnswer(answer);
-        },
-        [this, alive, onFailure = std::move(onFailure)](const nlohmann::json& result, std::optional<int> status) {
-            if (alive.expired()) return;
+    auto failed = std::make_shared<Failure>(
+        [this, onFailure = std::move(onFailure)](const nlohmann::json& result, std::optional<int> status) {
             if (onFailure)
                 onFailure(result, status);
             else
                 showFailure(result);
+        });
+    svc_.api.callApi(
+        svc_.env.memberApiUrl + path, method, params,
+        [alive, expected, failed, onAnswer = std::move(onAnswer)](const nlohmann::json& answer) {
+            if (alive.expired()) return;
+            if (shell::validMemberBody(expected, answer))
+                onAnswer(answer);
+            else
+                (*failed)(shell::invalidBodyResult(answer), 200);
+        },
+        [alive, failed](const nlohmann::json& result, std::optional<int> status) {
+            if (!alive.expired()) (*failed)(result, status);
         },
         options);
 }
@@ -201,12 +209,8 @@ nlohmann::json MemberFormScene::heldToken() const {
 
 void MemberFormScene::openAccountWithToken(bool loginOnRefusal) {
     callMember(
-        service::member::me, "GET", {{"token", heldToken()}},
+        service::member::me, "GET", {{"token", heldToken()}}, shell::MemberBody::Record,
         [this](const nlohmann::json& record) {
-            if (!record.is_object()) {
-                showFailure(nullptr);
-                return;
-            }
             fadeTo("account", engine::Table::make(record));
             engine::dismissKeyboard();
         },

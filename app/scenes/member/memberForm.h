@@ -18,6 +18,7 @@
 
 #include "shell/apiClient.h"
 #include "shell/inputs.h"
+#include "shell/memberAnswer.h"
 #include "shell/services.h"
 
 namespace member {
@@ -122,11 +123,14 @@ protected:
 
     using Answer = std::function<void(const nlohmann::json& answer)>;
     using Failure = std::function<void(const nlohmann::json& result, std::optional<int> status)>;
-    // Calls the member service at `path`. Its answer goes to `onAnswer`, a
-    // failure to `onFailure` (by default shown as showFailure shows it);
-    // neither runs once the screen is gone.
+    // Calls the member service at `path`. An answer that is what the call
+    // returns (`expected`) goes to `onAnswer`; a failure, and a status-200
+    // body that cannot be the call's payload, to `onFailure` (by default
+    // shown as showFailure shows it; such a body with the service's message
+    // if it carries one, else the default). Neither runs once the screen is gone.
     void callMember(const std::string& path, const std::string& method, const nlohmann::json& params,
-                    Answer onAnswer, Failure onFailure = {}, const shell::CallOptions& options = {});
+                    shell::MemberBody expected, Answer onAnswer, Failure onFailure = {},
+                    const shell::CallOptions& options = {});
     // The held token as a call's "token" value: null when none is held.
     nlohmann::json heldToken() const;
     // Fade of 300 ms to a screen.

@@ -44,7 +44,7 @@ void ForgetScene::send() {
     if (!check("blank", "帐号", account)) return;
     if (!check("blank", "验证码", captcha)) return;
     callMember(service::member::password, "GET", {{"account", account}, {"captcha", captcha}},
-               [this](const nlohmann::json& id) {
+               shell::MemberBody::MemberId, [this](const nlohmann::json& id) {
                    engine::dismissKeyboard();
                    svc_.navigator.forwardTo("verify", engine::Table::make({{"memberid", bodyText(id)}}));
                });
@@ -62,7 +62,7 @@ void VerifyScene::send() {
     if (!check("blank", "验证码", code)) return;
     if (!check("blank", "图形验证码", captcha)) return;
     const nlohmann::json body{{"memberid", memberId_}, {"code", code}, {"captcha", captcha}};
-    callMember(service::member::password, "POST", body, [this](const nlohmann::json&) {
+    callMember(service::member::password, "POST", body, shell::MemberBody::Ack, [this](const nlohmann::json&) {
         engine::dismissKeyboard();
         fadeTo("login");
     });

@@ -90,7 +90,7 @@ void RegisterScene::nameCodeButtons(int seconds) {
 
 void RegisterScene::checkAccount(const std::string& account) {
     callMember(
-        service::member::signupCheck, "GET", {{"account", account}},
+        service::member::signupCheck, "GET", {{"account", account}}, shell::MemberBody::Check,
         [this](const nlohmann::json&) {
             accepted_->setVisible(true);
             refused_->setVisible(false);
@@ -109,7 +109,7 @@ void RegisterScene::requestCode() {
     if (!check("blank", "帐号", account)) return;
     if (!check("blank", "验证码", captcha)) return;
     callMember(
-        service::member::signupAccount, "GET", {{"account", account}, {"captcha", captcha}},
+        service::member::signupAccount, "GET", {{"account", account}, {"captcha", captcha}}, shell::MemberBody::MemberId,
         [this](const nlohmann::json& id) {
             countdown(kCountdownSeconds, ++countdownRun_);
             memberId_ = bodyText(id);
@@ -151,12 +151,8 @@ void RegisterScene::verify() {
     const std::string account = fieldText(0);
     const nlohmann::json body{{"mobile", account}, {"memberid", memberId_}, {"verify", code}, {"token", true}};
     callMember(
-        service::member::signupVerify, "POST", body,
+        service::member::signupVerify, "POST", body, shell::MemberBody::Token,
         [this, account](const nlohmann::json& token) {
-            if (!token.is_string()) {
-                showFailure(nullptr);
-                return;
-            }
             svc_.session.storeToken(token.get<std::string>());
             svc_.navigator.forwardTo("setting", engine::Table::make({{"account", account}}));
         },

@@ -147,7 +147,7 @@ void SettingScene::finish() {
     nlohmann::json body{{"token", heldToken()}, {"password", password}, {"comfirm", confirmation}};
     if (auto identity = identityFor(box_->isOn(), selectorText_->text())) body["identity"] = *identity;
     callMember(
-        service::member::signupFinish, "POST", body, [this](const nlohmann::json&) { openAccountWithToken(true); }, {},
+        service::member::signupFinish, "POST", body, shell::MemberBody::Ack, [this](const nlohmann::json&) { openAccountWithToken(true); }, {},
         {.timeout = kMemberTimeout});
 }
 

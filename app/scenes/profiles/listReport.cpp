@@ -217,26 +217,18 @@ void ListReportScene::listReports(YearsCallback callback) {
         service::data::reports, "GET", searchParams_,
         [this, fresh, callback = std::move(callback)](const json& result) {
             if (!fresh()) return;  // a page of an earlier search
-            if (!shell::isSuccess(result)) {
+            const json* page = shell::successPage(result);
+            if (!page) {
                 pageFailed();
                 svc_.alerts.showMessage(shell::field(result, "lastError"), "取得判决书列表失败",
                                  std::string("取得判决书列表"));
                 return;
             }
-            const json& response = shell::field(result, "response");
-            if (!response.is_object()) {
-                pageFailed();
-                return;
-            }
+            const json& response = *page;
             // A total that is not a believable count is not shown as one.
             const auto total = shell::countOf(shell::field(response, "total"));
             resultTitle_->setText(total ? "共" + std::to_string(*total) + "份裁判文书" : std::string());
             const json& list = shell::field(response, "list");
-            if (!list.is_array()) {
-                pager_.end();
-                searchParams_["page"] = pager_.page();
-                return;
-            }
             pager_.arrived(list.size());
             searchParams_["page"] = pager_.page();
             const double width = engine::device().contentWidth - 20;

@@ -151,12 +151,13 @@ void MoreScene::showList(const engine::Params& params) {
         [this, alive, t = *ticket](const json& result) {
             if (alive.expired() || !pager_.accept(t)) return;
             pager_.end();
-            if (!shell::isSuccess(result)) {
+            const json* page = shell::successPage(result);
+            if (!page) {
                 svc_.alerts.showMessage(shell::field(result, "lastError"), "取得查看全部列表失败",
                                  std::string("查看全部列表"));
                 return;
             }
-            const json& list = shell::listOf(shell::field(shell::field(result, "response"), "list"));
+            const json& list = shell::field(*page, "list");
             std::size_t kept = 0;
             for (const auto& record : list) {
                 if (kept == shell::kSeeAllRows) break;

@@ -56,8 +56,10 @@ ReportFilterPanel::~ReportFilterPanel() {
     if (frame_.group) frame_.group->removeSelf();
 }
 
-void ReportFilterPanel::addGroup(std::size_t group, const json& data) {
-    if (group >= kReportFilterGroups.size() || groups_[group] || !data.is_array() || data.empty()) return;
+void ReportFilterPanel::addGroup(std::size_t group, const json& answer) {
+    if (group >= kReportFilterGroups.size() || groups_[group] || !answer.is_array() || answer.empty()) return;
+    // The group's options (list), a category (object) and its options (list): each list bounded.
+    const json data = shell::firstEntries(answer, shell::kFilterOptions, 3);
     const auto& spec = kReportFilterGroups[group];
     auto into = engine::Group::make(&frame_.area->content());
     into->setPosition(0, bottom_);

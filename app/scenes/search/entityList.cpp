@@ -266,12 +266,15 @@ void EntityListScene::pageFailed() {
 }
 
 void EntityListScene::pageArrived(const json& result, const std::function<void()>& callback) {
-    if (!shell::isSuccess(result)) {
+    // A "success" without a page is a failure too, never a search that
+    // found nothing.
+    const json* page = shell::successPage(result);
+    if (!page) {
         pageFailed();
         svc_.alerts.showMessage(shell::field(result, "lastError"), member_.failureMessage, member_.failureTitle);
         return;
     }
-    const json& response = shell::field(result, "response");
+    const json& response = *page;
     if (!panel_) {
         filters_ = shell::field(response, "filters");
         std::weak_ptr<char> alive = alive_;
@@ -297,12 +300,8 @@ void EntityListScene::pageArrived(const json& result, const std::function<void()
         result_->setText("");
     }
     const json& rows = shell::field(response, "list");
-    if (!rows.is_array()) {
-        pager_.end();
-    } else {
-        pager_.arrived(rows.size());
-        appendRows(rows);
-    }
+    pager_.arrived(rows.size());
+    appendRows(rows);
     // A search that found nothing says so rather than leaving white space.
     emptyLine_->setVisible(table_->numRows() == 0);
     if (callback) callback();

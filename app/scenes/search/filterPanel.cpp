@@ -3,6 +3,7 @@
 #include <engine/platform.h>
 
 #include <algorithm>
+#include "shell/answer.h"
 #include "shell/style.h"
 
 namespace filterPanel {
@@ -64,7 +65,9 @@ double FilterPanel::width() { return shell::filterKit::panelWidth(); }
 
 FilterPanel::FilterPanel(const ListMember& member, const json& filters, engine::Group& parent, double lineY,
                          std::function<void()> onClose, std::function<void()> onSearch)
-    : member_(member), filters_(filters), onClose_(std::move(onClose)), onSearch_(std::move(onSearch)) {
+    // Groups of the answer (object), their options (list), a cause
+    // category (object) and its options (list): each list bounded.
+    : member_(member), filters_(shell::firstEntries(filters, shell::kFilterOptions, 4)), onClose_(std::move(onClose)), onSearch_(std::move(onSearch)) {
     // Title line, level with the list's back button (at `lineY`).
     auto frame = shell::filterKit::makeFrame(parent, 5, lineY, filters_.is_object(), [this] { if (onClose_) onClose_(); });
     group_ = frame.group;

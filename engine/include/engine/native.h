@@ -125,6 +125,9 @@ public:
     void clickLink(const std::string& text, std::function<void(bool found)> done);
     void onLoaded(std::function<void(const std::string& url)> fn);
     void onError(std::function<void(const std::string& url, const std::string& message)> fn);
+    // Runs once when the view leaves the drawing, by its own removal or its
+    // screen's, loaded or still loading: after it no load or error report comes.
+    void onGone(std::function<void()> fn);
     std::string url() const;
     bool loading() const;
     std::string pageText() const;  // visible text of the loaded page (tests)

@@ -167,6 +167,20 @@ void WebView::prepareAhead() {
     scheduleReadyStep();
 }
 
+namespace {
+// Without the module: a view that takes its place, shows nothing and still
+// says when it goes.
+struct StandInImpl : ObjectImpl {
+    std::function<void()> onGone{};
+    void detached() override {
+        if (!onGone) return;
+        auto gone = std::move(onGone);
+        onGone = nullptr;
+        gone();
+    }
+};
+}  // namespace
+
 std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
     if (auto* m = loadModule()) {
         auto view = m->make(parent, o);
@@ -177,8 +191,7 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
         }
         return view;
     }
-    // Without the module: a view that takes its place and shows nothing.
-    auto impl = std::make_unique<ObjectImpl>();
+    auto impl = std::make_unique<StandInImpl>();
     ObjectImpl* raw = impl.get();
     auto obj = makeObject<WebView>(parent, std::move(impl));
     raw->x = o.x;
@@ -211,6 +224,10 @@ void WebView::onLoaded(std::function<void(const std::string&)> fn) {
 }
 void WebView::onError(std::function<void(const std::string&, const std::string&)> fn) {
     if (auto* m = loaded()) (this->*m->onError)(std::move(fn));
+}
+void WebView::onGone(std::function<void()> fn) {
+    if (auto* m = loaded()) return (this->*m->onGone)(std::move(fn));
+    if (auto* standIn = dynamic_cast<StandInImpl*>(impl_.get())) standIn->onGone = std::move(fn);
 }
 std::string WebView::url() const {
     auto* m = loaded();

@@ -24,6 +24,7 @@ extern "C" __attribute__((visibility("default"))) const engine::detail::WebModul
         .setBackground = &WebView::setBackground,
         .onLoaded = &WebView::onLoaded,
         .onError = &WebView::onError,
+        .onGone = &WebView::onGone,
         .url = &WebView::url,
         .loading = &WebView::loading,
         .pageText = &WebView::pageText,

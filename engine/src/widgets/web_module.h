@@ -32,6 +32,7 @@ struct WebModule {
     decltype(&WebView::setBackground) setBackground{};
     decltype(&WebView::onLoaded) onLoaded{};
     decltype(&WebView::onError) onError{};
+    decltype(&WebView::onGone) onGone{};
     decltype(&WebView::url) url{};
     decltype(&WebView::loading) loading{};
     decltype(&WebView::pageText) pageText{};

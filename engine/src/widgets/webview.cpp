@@ -68,16 +68,29 @@ struct WebImpl : ObjectImpl {
     std::function<bool(const WebRequestEvent&)> follow{};
     std::function<void(const std::string&)> onLoaded{};
     std::function<void(const std::string&, const std::string&)> onError{};
+    std::function<void()> onGone{};
     std::string current{}, text{};
     bool isLoading = false;
     void detached() override;
-    ~WebImpl() override { detached(); }
+    ~WebImpl() override {
+        // Destroyed with the whole drawing (the runtime's reset): no app is
+        // left to hear of it.
+        onGone = nullptr;
+        detached();
+    }
 };
 
 // The Qt view goes later than this object (deleteLater), and signals already
 // queued for it still arrive: the page forgets this object and its signals to
 // the view are cut, so none of them reaches it once gone.
 void WebImpl::detached() {
+    // The page's reports end here, loaded or not: whoever waits for one hears
+    // that the view is gone instead.
+    if (onGone) {
+        auto gone = std::move(onGone);
+        onGone = nullptr;
+        gone();
+    }
     if (!view) return;
     if (auto* page = dynamic_cast<GuardedPage*>(view->page())) {
         page->impl = nullptr;
@@ -310,6 +323,7 @@ void WebView::clickLink(const std::string& text, std::function<void(bool)> done)
 }
 void WebView::onLoaded(std::function<void(const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onLoaded = std::move(fn); }
 void WebView::onError(std::function<void(const std::string&, const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onError = std::move(fn); }
+void WebView::onGone(std::function<void()> fn) { static_cast<WebImpl&>(*impl_).onGone = std::move(fn); }
 std::string WebView::url() const { return static_cast<WebImpl&>(*impl_).current; }
 bool WebView::loading() const { return static_cast<WebImpl&>(*impl_).isLoading; }
 std::string WebView::pageText() const { return static_cast<WebImpl&>(*impl_).text; }
