@@ -189,6 +189,8 @@ bool prepareViewStep() {
         // Shown, so that what a view makes when it first shows is made now,
         // but out of sight: a pixel beyond the viewport's corner, which clips it.
         v->setGeometry(-1, -1, 1, 1);
+        v->setZoomFactor(s.viewScale);  // as the views of pages are drawn (syncWebViews)
+        page->setBackgroundColor(Qt::transparent);
         v->show();
         g_ready.view = v;
         g_ready.loaded = QObject::connect(page, &QWebEnginePage::loadFinished, v, [](bool) { g_ready.in = true; });
