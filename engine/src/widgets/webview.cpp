@@ -239,7 +239,8 @@ std::shared_ptr<WebView> WebView::make(Group* parent, const WebViewOptions& o) {
         page = new GuardedPage(wi, v);
         v->setPage(page);
     }
-    if (o.transparent) page->setBackgroundColor(Qt::transparent);
+    // A readied view was made transparent; a new page's own colour is white.
+    page->setBackgroundColor(o.transparent ? QColor(Qt::transparent) : QColor(Qt::white));
     if (o.untrustedPage) {
         auto* settings = page->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
