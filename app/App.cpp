@@ -103,8 +103,26 @@ std::vector<shell::TabDefinition> App::tabDefinitions() {
         navigator_.forwardTo("data", engine::Table::make({{"url", env_.serverUrl + service::web::reportsPage}}),
                              tabMove);
     }));
-    tabs.push_back(def("account", "我", "account", "account", [this] { navigator_.openAccount(); }));
+    tabs.push_back(def("account", "我", "account", "account", [this] { openAccountTab(); }));
     return tabs;
+}
+
+// The account tab needs the stored token. Until the keychain has answered
+// the tab shows the activity indicator, as it does for the member record's
+// request that follows, and opens once the token is known.
+void App::openAccountTab() {
+    if (session_.tokenKnown()) {
+        navigator_.openAccount();
+        return;
+    }
+    if (waitingForToken_) return;
+    waitingForToken_ = true;
+    engine::setActivityIndicator(true);
+    session_.whenTokenKnown([this] {
+        waitingForToken_ = false;
+        engine::setActivityIndicator(false);
+        navigator_.openAccount();
+    });
 }
 
 void App::startApp() {
