@@ -126,8 +126,13 @@ void App::openAccountTab() {
 }
 
 void App::startApp() {
-    if (launchCover_) launchCover_->removeSelf();
-    launchCover_.reset();
+    if (launchCover_) {
+        const std::string file = launchCover_->file();
+        launchCover_->removeSelf();
+        launchCover_.reset();
+        // Shown once: its pixels (a screen's worth) need not stay loaded.
+        engine::releaseImage(file);
+    }
     navigator_.forwardTo(env_.isGuide == std::optional<std::string>("true") ? "home" : "guide1", nullptr,
                          {.effect = "fade"});
 }

@@ -5,7 +5,7 @@
 // program outside the engine that uses Qt directly.)
 //
 //   minimal_widgets --probe-first-frame   prints "first-frame" once its window has painted, and exits
-//   minimal_widgets --idle                shows its window for a second, prints its resident memory and threads
+//   minimal_widgets --idle                shows its window for a second, prints its memory (resident, PSS, private) and threads
 //   minimal_widgets --window              shows its window until it is ended (x_first_frame watches it)
 #include <QApplication>
 #include <QLabel>
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     label.show();
     if (idle) {
         QTimer::singleShot(1000, [] {
-            std::printf("resident memory: %.1f MB, threads: %ld\n", statusField("VmRSS") / 1024.0, statusField("Threads"));
+            std::printf("%s\n", memoryLine().c_str());
             QCoreApplication::quit();
         });
     }
