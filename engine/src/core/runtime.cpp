@@ -222,7 +222,7 @@ using namespace detail;
 struct Runtime::Impl {};
 
 // Threads of Qt's global pool (see Runtime::Runtime).
-constexpr int kDrawingThreads = 4;
+constexpr int kDrawingThreads = 2;
 
 Group& stage() { return *rt().stage; }
 
@@ -395,6 +395,9 @@ Runtime& Runtime::instance() { return *g_runtime; }
 int Runtime::exec() {
     auto* s = g_state;
     fireSystemEvent("applicationStart");
+    // The status bar is otherwise built after the first clock frame, a frame
+    // after the window's first paint: the first frame on screen has it.
+    updateStatusBar();
     s->view->show();
     s->view->setFocus();
     return s->app->exec();
