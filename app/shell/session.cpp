@@ -1,5 +1,6 @@
 #include "shell/session.h"
 
+#include <engine/clock.h>
 #include <engine/platform.h>
 
 #include "shell/alerts.h"
@@ -9,11 +10,17 @@ namespace shell {
 void Session::load() {
     known_ = false;
     std::weak_ptr<char> alive = alive_;
-    engine::secureStore().read("token", [this, alive](std::optional<std::string> token) {
-        // A token stored or dropped meanwhile is newer than this answer.
+    // The read starts at the next clock frame, after the first one is on
+    // screen: opening the keychain (its libraries, the bus) is not on the
+    // first frame's path either.
+    engine::timer(0, [this, alive] {
         if (alive.expired() || known_) return;
-        accessToken_ = std::move(token);
-        becomeKnown();
+        engine::secureStore().read("token", [this, alive](std::optional<std::string> token) {
+            // A token stored or dropped meanwhile is newer than this answer.
+            if (alive.expired() || known_) return;
+            accessToken_ = std::move(token);
+            becomeKnown();
+        });
     });
 }
 

@@ -15,8 +15,9 @@ class Session {
 public:
     explicit Session(Alerts& alerts) : alerts_(alerts) {}
 
-    // Asks the storage for the token kept from an earlier run. The storage
-    // answers when it can (a keychain's service may be slow or absent);
+    // Asks the storage for the token kept from an earlier run, from the next
+    // clock frame on. The storage answers when it can (a keychain's service
+    // may be slow or absent);
     // until then the token is not known, and whatever needs it waits
     // (whenTokenKnown). Nothing else waits for it.
     void load();

@@ -49,9 +49,9 @@ TEST_F(StartupKeychainTest, TheFirstFrameAndHomeComeFirstAndTheAccountTabWaitsFo
     // The first frame is drawn, with the cover, before the keychain answers.
     EXPECT_GE(testRuntime().drawFrame(), 0);
     EXPECT_NE(engine::dumpTree().dump().find("launchCover"), std::string::npos);
-    EXPECT_EQ(store->reads(), 1u);
     EXPECT_FALSE(app->session().tokenKnown());
     step(3100);
+    EXPECT_EQ(store->reads(), 1u);
     settle();
     EXPECT_EQ(app->navigator().getCurrentSceneName(), "home");
 
@@ -91,6 +91,7 @@ TEST_F(StartupKeychainTest, ASignInOrDropBeforeTheAnswerIsKept) {
         app = std::make_unique<App>(App::Options{.origin = "http://127.0.0.1:8600"});
         registerAllScenes();
         app->start();
+        step(100);
         c.act(app->session());
         EXPECT_TRUE(app->session().tokenKnown());
         store->answer();
@@ -102,6 +103,8 @@ TEST_F(StartupKeychainTest, ASignInOrDropBeforeTheAnswerIsKept) {
 // An answer that comes after the app is gone reaches nothing.
 TEST_F(StartupKeychainTest, AnAnswerAfterTheAppIsGoneIsDropped) {
     app->start();
+    step(100);
+    ASSERT_EQ(store->reads(), 1u);
     app->tabBar().bar()->setSelected(3, true);
     app.reset();
     testRuntime().reset();
