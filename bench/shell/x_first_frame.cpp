@@ -141,7 +141,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     char** program = argv + i + 1;
+    // A server started just now may not take connections yet.
     Display* d = XOpenDisplay(nullptr);
+    for (int k = 0; !d && k < 40; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        d = XOpenDisplay(nullptr);
+    }
     if (!d) {
         std::fputs("x_first_frame: no X display\n", stderr);
         return 2;
