@@ -102,13 +102,36 @@ std::vector<shell::TabDefinition> App::tabDefinitions() {
     tabs.push_back(def("data", "报告", "data", "report", [this, tabMove] {
         navigator_.tabTo("data", engine::Table::make({{"url", env_.serverUrl + service::web::reportsPage}}), tabMove);
     }));
-    tabs.push_back(def("account", "我", "account", "account", [this] { navigator_.openAccount(); }));
+    tabs.push_back(def("account", "我", "account", "account", [this] { openAccountTab(); }));
     return tabs;
 }
 
+// The account tab needs the stored token. Until the keychain has answered
+// the tab shows the activity indicator, as it does for the member record's
+// request that follows, and opens once the token is known.
+void App::openAccountTab() {
+    if (session_.tokenKnown()) {
+        navigator_.openAccount();
+        return;
+    }
+    if (waitingForToken_) return;
+    waitingForToken_ = true;
+    engine::setActivityIndicator(true);
+    session_.whenTokenKnown([this] {
+        waitingForToken_ = false;
+        engine::setActivityIndicator(false);
+        navigator_.openAccount();
+    });
+}
+
 void App::startApp() {
-    if (launchCover_) launchCover_->removeSelf();
-    launchCover_.reset();
+    if (launchCover_) {
+        const std::string file = launchCover_->file();
+        launchCover_->removeSelf();
+        launchCover_.reset();
+        // Shown once: its pixels (a screen's worth) need not stay loaded.
+        engine::releaseImage(file);
+    }
     navigator_.forwardTo(env_.isGuide == std::optional<std::string>("true") ? "home" : "guide1", nullptr,
                          {.effect = "fade"});
 }

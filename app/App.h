@@ -33,8 +33,10 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // The start-up sequence: app-wide values from files, keychain and
-    // device, handlers, launch cover, tab bar, and startApp after 3000 ms.
+    // The start-up sequence: app-wide values from files and device, the
+    // keychain's read of the stored token started (it answers later; the
+    // first frame does not wait for it), handlers, launch cover, tab bar,
+    // and startApp after 3000 ms.
     void start();
     // Removes the launch cover and opens home (onboarding done) or guide1.
     void startApp();
@@ -53,6 +55,8 @@ public:
 private:
     std::vector<shell::TabDefinition> tabDefinitions();
     void showLaunchCover();
+    // The fourth tab: the account once the stored token is known.
+    void openAccountTab();
 
     // In the order they need each other; destroyed the other way round.
     shell::Environment env_;
@@ -66,6 +70,7 @@ private:
     shell::Captcha captcha_;
     shell::Services services_;
     std::shared_ptr<engine::Image> launchCover_;
+    bool waitingForToken_ = false;  // the account tab waits for the keychain
     // Callbacks scheduled on the engine hold a weak copy: nothing runs on a
     // destroyed App.
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

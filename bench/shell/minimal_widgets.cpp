@@ -5,7 +5,8 @@
 // program outside the engine that uses Qt directly.)
 //
 //   minimal_widgets --probe-first-frame   prints "first-frame" once its window has painted, and exits
-//   minimal_widgets --idle                shows its window for a second, prints its resident memory and threads
+//   minimal_widgets --idle                shows its window for a second, prints its memory (resident, PSS, private) and threads
+//   minimal_widgets --window              shows its window until it is ended (x_first_frame watches it)
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
@@ -41,8 +42,9 @@ protected:
 int main(int argc, char** argv) {
     const bool probe = argc >= 2 && std::strcmp(argv[1], "--probe-first-frame") == 0;
     const bool idle = argc >= 2 && std::strcmp(argv[1], "--idle") == 0;
-    if (!probe && !idle) {
-        std::fputs("usage: minimal_widgets --probe-first-frame | --idle\n", stderr);
+    const bool window = argc >= 2 && std::strcmp(argv[1], "--window") == 0;
+    if (!probe && !idle && !window) {
+        std::fputs("usage: minimal_widgets --probe-first-frame | --idle | --window\n", stderr);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     label.show();
     if (idle) {
         QTimer::singleShot(1000, [] {
-            std::printf("resident memory: %.1f MB, threads: %ld\n", statusField("VmRSS") / 1024.0, statusField("Threads"));
+            std::printf("%s\n", memoryLine().c_str());
             QCoreApplication::quit();
         });
     }

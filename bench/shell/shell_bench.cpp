@@ -3,7 +3,7 @@
 //
 //   shell_bench                      the frame benchmark (Google Benchmark)
 //   shell_bench --startup [N]        N starts of legal-client beside a minimal Qt Widgets program (min/median/max, ratio)
-//   shell_bench --idle [N]           N runs: resident memory and threads at home beside the minimal program, idle CPU
+//   shell_bench --idle [N]           N runs: memory (resident, PSS, private) and threads at home beside the minimal program, idle CPU
 #include <benchmark/benchmark.h>
 #include <engine/clock.h>
 #include <engine/platform.h>
@@ -173,7 +173,7 @@ int idleOnce() {
     App app;
     toHome(*rt, app, false);
     std::printf("scene after start-up: %s\n", engine::scenes().currentName().c_str());
-    std::printf("resident memory: %.1f MB, threads: %ld\n", statusField("VmRSS") / 1024.0, statusField("Threads"));
+    std::printf("%s\n", memoryLine().c_str());
     const long f0 = rt->framesDrawn();
     const double c0 = cpuSeconds();
     rt->processEvents(5000);
@@ -192,7 +192,8 @@ double figure(const std::string& out, const char* label) {
 // server under tools/with-display.sh, else offscreen).
 int idle(int runs) {
     const std::string self = besideSelf("shell_bench"), minimal = besideSelf("minimal_widgets");
-    std::vector<double> rss, threads, cpu, frames, minRss, minThreads, ratios;
+    std::vector<double> rss, threads, cpu, frames, minRss, minThreads, ratios, pss, minPss, pssRatios, priv, minPriv,
+        privRatios;
     std::string scene;
     for (int i = 0; i < runs; ++i) {
         const ChildRun c = runChild(self, "--idle-once", false);
@@ -211,6 +212,12 @@ int idle(int runs) {
         minRss.push_back(figure(m.out, "resident memory: "));
         minThreads.push_back(figure(m.out, "threads: "));
         ratios.push_back(rss.back() / minRss.back());
+        pss.push_back(figure(c.out, "pss: "));
+        minPss.push_back(figure(m.out, "pss: "));
+        pssRatios.push_back(pss.back() / minPss.back());
+        priv.push_back(figure(c.out, "private: "));
+        minPriv.push_back(figure(m.out, "private: "));
+        privRatios.push_back(priv.back() / minPriv.back());
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     std::printf("platform: %s, %d runs; scene after start-up: %s\n", platform ? platform : "offscreen", runs, scene.c_str());
@@ -221,6 +228,14 @@ int idle(int runs) {
     printSpread("minimal Qt Widgets program, threads", spread(minThreads), "");
     std::printf("ratio of resident memory client / minimal, round by round: median %.2f (min %.2f, max %.2f)\n",
                 spread(ratios).median, spread(ratios).min, spread(ratios).max);
+    printSpread("PSS at home", spread(pss), "MB");
+    printSpread("minimal Qt Widgets program, PSS", spread(minPss), "MB");
+    std::printf("ratio of PSS client / minimal, round by round: median %.2f (min %.2f, max %.2f)\n",
+                spread(pssRatios).median, spread(pssRatios).min, spread(pssRatios).max);
+    printSpread("private memory at home", spread(priv), "MB");
+    printSpread("minimal Qt Widgets program, private memory", spread(minPriv), "MB");
+    std::printf("ratio of private memory client / minimal, round by round: median %.2f (min %.2f, max %.2f)\n",
+                spread(privRatios).median, spread(privRatios).min, spread(privRatios).max);
     const Spread c = spread(cpu);
     std::printf("CPU while idle at home: %.2f ms over 5 s median (min %.2f, max %.2f), clock frames meanwhile: %.0f max\n",
                 c.median, c.min, c.max, spread(frames).max);

@@ -113,6 +113,54 @@ TEST(SecureStoreKeychain, FallsBackToMemoryWithoutSecretServiceAndWritesNoFile) 
     EXPECT_EQ(second->get("token"), std::nullopt);
 }
 
+// The read that start-up makes answers through its callback: at once and
+// from memory without a session bus (none is started for it), from the
+// event loop when the bus named cannot be reached. The caller goes on
+// meanwhile.
+TEST(SecureStoreKeychain, ReadAnswersThroughItsCallbackWithOrWithoutABus) {
+    testApp();
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> bus;
+        bool answersAtOnce;
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const Case cases[] = {
+        {"no session bus", std::nullopt, true},
+        {"a bus that is not there", "unix:path=" + home.path().toUtf8() + "/no-bus", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvGuard env;
+        if (c.bus)
+            env.set("DBUS_SESSION_BUS_ADDRESS", *c.bus);
+        else
+            env.unset("DBUS_SESSION_BUS_ADDRESS");
+        env.set("HOME", home.path().toUtf8());
+        env.unset("XDG_CURRENT_DESKTOP");
+        auto store = engine::makeKeychainStore();
+        int answers = 0;
+        std::optional<std::string> value = "unset";
+        store->read("token", [&](std::optional<std::string> v) {
+            ++answers;
+            value = std::move(v);
+        });
+        EXPECT_EQ(answers, c.answersAtOnce ? 1 : 0);
+        QElapsedTimer t;
+        t.start();
+        while (answers == 0 && t.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(value, std::nullopt);
+        EXPECT_FALSE(store->keepsAcrossRuns());
+        // From memory now, through either way in.
+        EXPECT_TRUE(store->set("token", "tok"));
+        store->read("token", [&](std::optional<std::string> v) { value = std::move(v); });
+        EXPECT_EQ(value, "tok");
+    }
+    EXPECT_EQ(filesUnder(home.path()), QStringList{});
+}
+
 // Runs only under a headless Secret Service (see CMakeLists.txt): what one
 // keychain store writes, another reads back, so it left the process.
 TEST(SecureStoreRealKeychain, ValuesOutliveTheStore) {
@@ -126,6 +174,17 @@ TEST(SecureStoreRealKeychain, ValuesOutliveTheStore) {
     {
         auto store = engine::makeKeychainStore();
         EXPECT_EQ(store->get(key), "令牌-abc");
+        // The read that does not wait gives the same answer, later.
+        std::optional<std::string> read;
+        bool answered = false;
+        store->read(key, [&](std::optional<std::string> v) {
+            answered = true;
+            read = std::move(v);
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!answered && t.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(read, "令牌-abc");
         EXPECT_TRUE(store->remove(key));
     }
     auto store = engine::makeKeychainStore();

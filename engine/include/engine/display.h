@@ -275,6 +275,10 @@ public:
 
 // Natural size of an image file in content units, if it can be read.
 std::optional<Size> imageSize(const std::string& file);
+// Lets the loaded pixels of an image file go (they are kept for the next use
+// otherwise): objects that still show it keep theirs, a later use reads the
+// file again. For a large picture shown once, the launch cover.
+void releaseImage(const std::string& file);
 
 struct DecodeOptions {
     // The box the picture must still cover once reduced (content units);

@@ -74,6 +74,15 @@ class SecureStore {
 public:
     virtual ~SecureStore() = default;
     virtual std::optional<std::string> get(const std::string& key) = 0;
+    // The same answer through `done`, without waiting for it: the platform
+    // keychain starts the read and answers from the event loop once its
+    // service does (or, unreachable, from memory), so nothing on the UI
+    // thread stands still meanwhile. `done` runs at most once; not at all
+    // when the store is dropped before it answers. This default answers at
+    // once, from get().
+    virtual void read(const std::string& key, std::function<void(std::optional<std::string>)> done) {
+        done(get(key));
+    }
     virtual bool set(const std::string& key, const std::string& value) = 0;
     virtual bool remove(const std::string& key) = 0;
     // Whether what is set now outlives the run. False once a keychain that
@@ -84,7 +93,9 @@ SecureStore& secureStore();
 void setSecureStore(std::unique_ptr<SecureStore> store);
 std::unique_ptr<SecureStore> makeMemoryStore();
 // The platform keychain. When no keychain is reachable it keeps the values in
-// memory for the rest of the run and never writes them anywhere.
+// memory for the rest of the run and never writes them anywhere. Without a
+// session bus (DBUS_SESSION_BUS_ADDRESS unset) no bus is started for it: the
+// store is the memory one from the first use.
 // `service` names the entries' service; empty: the app's credential service.
 std::unique_ptr<SecureStore> makeKeychainStore(const std::string& service = {});
 

@@ -114,6 +114,7 @@ QPixmap loadPixmap(const std::string& file, double* factor = nullptr);
 // decodes aside); none when the file cannot be read.
 std::optional<QSize> imagePixelSize(const std::string& file, double* factor = nullptr);
 void dropImageCache();  // the loaded images, dropped when the runtime ends
+void forgetImage(const std::string& file);  // one image's loaded pixels (releaseImage)
 // Starts decoding an image aside now, whatever its size, and keeps it for
 // when it is asked for; needs no application object.
 void decodeAhead(const std::string& file);

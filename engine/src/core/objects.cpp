@@ -186,6 +186,8 @@ void dropImageCache() {
     pixmapCache().clear();
 }
 
+void forgetImage(const std::string& file) { pixmapCache().erase(cacheKey(file)); }
+
 QPixmap loadPixmap(const std::string& file, double* factor) {
     auto& e = imageEntry(file);
     const QPixmap& pm = pixelsOf(e);

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -220,6 +221,9 @@ using namespace detail;
 
 struct Runtime::Impl {};
 
+// Threads of Qt's global pool (see Runtime::Runtime).
+constexpr int kDrawingThreads = 2;
+
 Group& stage() { return *rt().stage; }
 
 void post(std::function<void()> fn) { QTimer::singleShot(0, qApp, std::move(fn)); }
@@ -242,6 +246,10 @@ Runtime::Runtime(int& argc, char** argv, const RuntimeOptions& options) : impl_(
     if (!options.firstPicture.empty()) decodeAhead(options.firstPicture);
     s->app = std::make_unique<QApplication>(argc, argv);
     QApplication::setFont(detail::toQFont(Font::regular(14)));
+    // Qt's drawing spreads a smooth scale of a large picture over its global
+    // pool; at one thread per core that is a dozen threads (each with its
+    // stack and malloc arena kept) for a phone screen's worth of pixels.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(QThread::idealThreadCount(), kDrawingThreads));
 
     initSecureStore(options.memoryKeychain);
     initSystem(options.headless);
@@ -387,6 +395,9 @@ Runtime& Runtime::instance() { return *g_runtime; }
 int Runtime::exec() {
     auto* s = g_state;
     fireSystemEvent("applicationStart");
+    // The status bar is otherwise built after the first clock frame, a frame
+    // after the window's first paint: the first frame on screen has it.
+    updateStatusBar();
     s->view->show();
     s->view->setFocus();
     return s->app->exec();

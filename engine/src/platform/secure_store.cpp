@@ -81,6 +81,10 @@ JobResult runJob(std::unique_ptr<Job>& job) {
     return result;
 }
 
+// Whether a session bus is named at all. Without one, a keychain job would
+// have D-Bus start a bus of its own (dbus-launch) on the calling thread.
+bool sessionBusNamed() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
+
 // The platform keychain. The first failure other than a missing entry (no
 // Secret Service, a D-Bus time-out, a locked keychain) switches the store to
 // memory for the rest of the run: the values are then kept only there.
@@ -89,7 +93,7 @@ public:
     explicit KeychainStore(QString service) : service_(std::move(service)) {}
 
     std::optional<std::string> get(const std::string& key) override {
-        if (memory_) return memory_->get(key);
+        if (unreachable()) return memory_->get(key);
         auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
         const JobResult r = runJob(job);
@@ -99,8 +103,48 @@ public:
         return memory_->get(key);
     }
 
+    // The job's own signals carry the answer; a timer lets a keychain that
+    // does not answer in time go, as runJob does, without a nested loop.
+    void read(const std::string& key, std::function<void(std::optional<std::string>)> done) override {
+        if (unreachable() || !QCoreApplication::instance()) {
+            if (!memory_) fallBack({.errorText = QStringLiteral("no application object")});
+            done(memory_->get(key));
+            return;
+        }
+        struct Pending {
+            std::function<void(std::optional<std::string>)> done;
+            bool answered = false;
+        };
+        auto pending = std::make_shared<Pending>(Pending{std::move(done)});
+        auto* job = new QKeychain::ReadPasswordJob(service_);
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);  // never the plain-text settings file
+        job->setKey(QString::fromStdString(key));
+        auto* timer = new QTimer(&context_);
+        timer->setSingleShot(true);
+        QObject::connect(job, &QKeychain::Job::finished, &context_, [this, pending, job, timer, key] {
+            if (pending->answered) return;
+            pending->answered = true;
+            timer->deleteLater();
+            const QKeychain::Error error = job->error();
+            if (error == QKeychain::NoError) return pending->done(job->textData().toStdString());
+            if (error == QKeychain::EntryNotFound) return pending->done(std::nullopt);
+            if (!memory_) fallBack({.finished = true, .error = error, .errorText = job->errorString()});
+            pending->done(memory_->get(key));
+        });
+        QObject::connect(timer, &QTimer::timeout, &context_, [this, pending, timer, key] {
+            if (pending->answered) return;
+            pending->answered = true;
+            timer->deleteLater();
+            if (!memory_) fallBack({.errorText = QStringLiteral("the keychain did not answer in time")});
+            pending->done(memory_->get(key));
+        });
+        timer->start(kJobTimeoutMs);
+        job->start();
+    }
+
     bool set(const std::string& key, const std::string& value) override {
-        if (memory_) return memory_->set(key, value);
+        if (unreachable()) return memory_->set(key, value);
         auto job = std::make_unique<QKeychain::WritePasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
         job->setTextData(QString::fromStdString(value));
@@ -111,7 +155,7 @@ public:
     }
 
     bool remove(const std::string& key) override {
-        if (memory_) return memory_->remove(key);
+        if (unreachable()) return memory_->remove(key);
         auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
         const JobResult r = runJob(job);
@@ -123,6 +167,13 @@ public:
     bool keepsAcrossRuns() const override { return !memory_; }
 
 private:
+    // True once the values live in memory; the first use without a session
+    // bus switches there (reported once, like any other failure).
+    bool unreachable() {
+        if (!memory_ && !sessionBusNamed()) fallBack({.errorText = QStringLiteral("no session bus")});
+        return bool(memory_);
+    }
+
     void fallBack(const JobResult& r) {
         qWarning("secure storage: keychain unavailable (%s, code %d); credentials stay in memory for this run",
                  qPrintable(r.errorText), r.finished ? int(r.error) : -1);
@@ -131,6 +182,9 @@ private:
 
     QString service_{};
     std::unique_ptr<SecureStore> memory_{};
+    // Receives the answers of reads under way: dropped first, so a job that
+    // finishes after the store is gone reaches nothing.
+    QObject context_{};
 };
 
 std::unique_ptr<SecureStore>& store() {

@@ -306,6 +306,8 @@ std::optional<Size> imageSize(const std::string& file) {
     return Size{pixels->width() / factor, pixels->height() / factor};
 }
 
+void releaseImage(const std::string& file) { detail::forgetImage(file); }
+
 // ---- Texts ----
 
 namespace {
