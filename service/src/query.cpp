@@ -372,6 +372,29 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     lawyersByYears_.setRanks();
     firmsByYears_.setRanks();
     firmsBySize_.setRanks();
+
+    for (const Region& r : ds.regions)
+        optionText_.province.push_back(r.parent == 0 ? jsonText({{"id", r.id}, {"name", r.name}}) : "");
+    optionText_.cause.resize(ds.causes.size() + 1);
+    for (const Cause& c : ds.causes) optionText_.cause[c.id] = jsonText({{"name", c.name}, {"value", std::to_string(c.id)}});
+    for (const CauseCategory& cat : ds.causeCategories) optionText_.category.push_back(jsonText(json(cat.name)));
+    optionText_.level.resize(5);
+    for (uint32_t l = 1; l <= 4; ++l) optionText_.level[l] = jsonText({{"id", l}, {"name", courtLevelNames()[l]}});
+    optionText_.industry.resize(ds.industries.size() + 1);
+    for (uint32_t i = 1; i <= ds.industries.size(); ++i)
+        optionText_.industry[i] = jsonText({{"name", ds.industries[i - 1]}, {"value", std::to_string(i)}});
+    for (int k = 0; k < kKinds; ++k) {
+        for (uint32_t id = 1; id < ds.summary[k].size(); ++id) allFacets_[k].add(ds.summary[k][id]);
+        allFiltersText_[k] = filtersText(static_cast<Kind>(k), allFacets_[k]);
+    }
+
+    if (!ds.judgments.empty()) {
+        yearStart_.assign(ds.maxYear - ds.minYear + 2, 0);
+        for (uint32_t y = ds.minYear; y <= ds.maxYear + 1; ++y)
+            yearStart_[y - ds.minYear] = static_cast<uint32_t>(
+                std::partition_point(ds.judgments.begin(), ds.judgments.end(), [&](const Judgment& g) { return g.year < y; }) -
+                ds.judgments.begin());
+    }
 }
 
 std::optional<std::vector<uint32_t>> Catalog::keywordCandidates(Kind kind, const std::string& keyword) const {
@@ -520,51 +543,6 @@ bool passes(const Dataset& ds, Kind kind, uint32_t id, const EntitySummary& s, c
     return true;
 }
 
-// What the keyword found, before any filter: the options a filter offers.
-struct EntityFacets {
-    uint64_t provinces = 0, causes = 0;
-    uint32_t levels = 0, industries = 0;
-
-    void add(const EntitySummary& s) {
-        provinces |= uint64_t{1} << s.province;
-        causes |= s.causeMask;
-        levels |= 1u << s.level;
-        if (s.industry) industries |= 1u << s.industry;
-    }
-};
-
-json entityFilterOptions(const Dataset& ds, Kind kind, const EntityFacets& facets) {
-    json filters = json::object();
-    json location = json::array();
-    for (const Region& r : ds.regions)
-        if (r.parent == 0 && ((facets.provinces >> r.id) & 1)) location.push_back({{"id", r.id}, {"name", r.name}});
-    filters["location"] = location;
-    if (kind == Kind::Court || kind == Kind::Judge) {
-        json levels = json::array();
-        for (uint32_t l = 1; l <= 4; ++l)
-            if ((facets.levels >> l) & 1) levels.push_back({{"id", l}, {"name", courtLevelNames()[l]}});
-        filters["courtLevel"] = levels;
-    }
-    if (kind == Kind::Company) {
-        json business = json::array();
-        for (uint32_t i = 1; i <= ds.industries.size(); ++i)
-            if ((facets.industries >> i) & 1)
-                business.push_back({{"name", ds.industries[i - 1]}, {"value", std::to_string(i)}});
-        filters["business"] = business;
-    } else {
-        json categories = json::array();
-        for (const CauseCategory& cat : ds.causeCategories) {
-            json items = json::array();
-            for (const Cause& c : ds.causes)
-                if (c.category == cat.id && ((facets.causes >> c.id) & 1))
-                    items.push_back({{"name", c.name}, {"value", std::to_string(c.id)}});
-            if (!items.empty()) categories.push_back({{"name", cat.name}, {"list", items}});
-        }
-        filters["cause"] = categories;
-    }
-    return filters;
-}
-
 }  // namespace
 
 const Catalog::SortOrder& Catalog::sortOrder(Kind kind, const std::string& sidx) const {
@@ -580,7 +558,70 @@ bool Catalog::nameHolds(Kind kind, uint32_t id, const std::string& keyword) cons
     return kind == Kind::Lawyer && ds_.firms[ds_.lawyers[id].firm].name.find(keyword) != std::string::npos;
 }
 
-json Catalog::entitySearch(Kind kind, const Params& p) const {
+// What the keyword found, before any filter: the options a filter offers.
+void Catalog::Facets::add(const EntitySummary& s) {
+    provinces |= uint64_t{1} << s.province;
+    causes |= s.causeMask;
+    levels |= 1u << s.level;
+    if (s.industry) industries |= 1u << s.industry;
+}
+
+namespace {
+
+// Appends the texts of `items` whose bit is set, comma-separated, in a JSON array.
+template <class Bit>
+void appendArray(std::string& out, const std::vector<std::string>& items, Bit&& bit) {
+    out += '[';
+    bool first = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].empty() || !bit(i)) continue;
+        if (!first) out += ',';
+        out += items[i];
+        first = false;
+    }
+    out += ']';
+}
+
+}  // namespace
+
+// The keys in the order jsonText writes them (sorted): business or cause,
+// courtLevel, location.
+std::string Catalog::filtersText(Kind kind, const Facets& facets) const {
+    const OptionTexts& o = optionText_;
+    std::string out = "{";
+    if (kind == Kind::Company) {
+        out += "\"business\":";
+        appendArray(out, o.industry, [&](size_t i) { return (facets.industries >> i) & 1; });
+    } else {
+        out += "\"cause\":[";
+        bool firstCategory = true;
+        for (size_t c = 0; c < ds_.causeCategories.size(); ++c) {
+            std::string items;
+            for (const Cause& cause : ds_.causes)
+                if (cause.category == ds_.causeCategories[c].id && ((facets.causes >> cause.id) & 1)) {
+                    if (!items.empty()) items += ',';
+                    items += o.cause[cause.id];
+                }
+            if (items.empty()) continue;
+            if (!firstCategory) out += ',';
+            out += "{\"list\":[" + items + "],\"name\":" + o.category[c] + '}';
+            firstCategory = false;
+        }
+        out += ']';
+    }
+    if (kind == Kind::Court || kind == Kind::Judge) {
+        out += ",\"courtLevel\":";
+        appendArray(out, o.level, [&](size_t l) { return (facets.levels >> l) & 1; });
+    }
+    out += ",\"location\":";
+    appendArray(out, o.province, [&](size_t i) { return (facets.provinces >> ds_.regions[i].id) & 1; });
+    out += '}';
+    return out;
+}
+
+json Catalog::entitySearch(Kind kind, const Params& p) const { return json::parse(entitySearchText(kind, p)); }
+
+std::string Catalog::entitySearchText(Kind kind, const Params& p) const {
     const std::string t = paramText(p, "t");
     const int page = paramInt(p, "page", 1, 1, 100000);
     const int count = paramInt(p, "count", 10, 1, 100);
@@ -588,6 +629,8 @@ json Catalog::entitySearch(Kind kind, const Params& p) const {
     if (sidx.empty()) sidx = "value.count";
     const SortOrder& order = sortOrder(kind, sidx);
     const EntityFilters filters = entityFilters(ds_, kind, p);
+    const bool filtered =
+        filters.provinces || !filters.cities.empty() || filters.causes || filters.levels || filters.industries;
 
     // With a keyword, the index names the few ids worth checking.
     std::optional<std::vector<uint32_t>> found;
@@ -595,25 +638,49 @@ json Catalog::entitySearch(Kind kind, const Params& p) const {
         if (auto candidates = keywordCandidates(kind, t))
             found = inOrder(std::move(*candidates), order, [&](uint32_t id) { return nameHolds(kind, id, t); });
     const std::vector<uint32_t>& ids = found ? *found : order.ids;
+    const bool checkNames = !found && !t.empty();  // a keyword that is not UTF-8: every name is checked
 
-    const auto& sums = ds_.summary[static_cast<int>(kind)];
-    EntityFacets facets;
+    const int k = static_cast<int>(kind);
+    const auto& sums = ds_.summary[k];
+    // The options are those of every entity once what was found holds them
+    // all (always, without a keyword): the rest cannot add any.
+    Facets facets;
+    bool allOptions = t.empty();
+    const auto addFacets = [&](const EntitySummary& s) {
+        if (allOptions) return;
+        facets.add(s);
+        allOptions = facets == allFacets_[k];
+    };
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    json list = json::array();
-    for (uint32_t id : ids) {
-        if (!found && !t.empty() && !nameHolds(kind, id, t)) continue;
-        const EntitySummary& s = sums[id];
-        facets.add(s);
-        if (!passes(ds_, kind, id, s, filters)) continue;
-        if (total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(listRow(kind, id));
-        ++total;
+    std::string rows;
+    size_t shown = 0;
+    const auto addRow = [&](uint32_t id) {
+        if (shown++) rows += ',';
+        rows += jsonText(listRow(kind, id));
+    };
+    if (!filtered && !checkNames) {
+        // Every id found is listed: the page is a slice.
+        total = ids.size();
+        for (size_t i = 0; i < ids.size() && !allOptions; ++i) addFacets(sums[ids[i]]);
+        for (size_t i = offset; i < ids.size() && shown < static_cast<size_t>(count); ++i) addRow(ids[i]);
+    } else {
+        for (uint32_t id : ids) {
+            if (checkNames && !nameHolds(kind, id, t)) continue;
+            const EntitySummary& s = sums[id];
+            addFacets(s);
+            if (!passes(ds_, kind, id, s, filters)) continue;
+            if (total >= offset && shown < static_cast<size_t>(count)) addRow(id);
+            ++total;
+        }
     }
-    return {{"total", total},
-            {"list", list},
-            {"filters", entityFilterOptions(ds_, kind, facets)},
-            {"page", page},
-            {"count", count}};
+    // The keys in the order jsonText writes them (sorted).
+    std::string out = "{\"count\":" + std::to_string(count) + ",\"filters\":";
+    out += allOptions ? allFiltersText_[k] : filtersText(kind, facets);
+    out += ",\"list\":[";
+    out += rows;
+    out += "],\"page\":" + std::to_string(page) + ",\"total\":" + std::to_string(total) + "}";
+    return out;
 }
 
 json Catalog::autocomplete(Kind kind, const Params& p) const {
@@ -1013,7 +1080,9 @@ json Catalog::judgmentRow(uint32_t index) const {
             {"cause", ds_.causes[g.cause - 1].name}};
 }
 
-json Catalog::judgmentSearch(const Params& p) const {
+json Catalog::judgmentSearch(const Params& p) const { return json::parse(judgmentSearchText(p)); }
+
+std::string Catalog::judgmentSearchText(const Params& p) const {
     const int page = paramInt(p, "page", 1, 1, 100000);
     const int count = paramInt(p, "count", 10, 1, 100);
     const std::string baseType = paramText(p, "baseType");
@@ -1034,23 +1103,58 @@ json Catalog::judgmentSearch(const Params& p) const {
     std::map<uint32_t, uint32_t> facetCounts;
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    json list = json::array();
-    forBaseJudgmentsNewestFirst(ds_, b, [&](uint32_t j) {
-        const Judgment& g = ds_.judgments[j];
-        if (related.on && !holdsRelated(ds_, g, b, related)) return;
-        // A facet counts the judgments that pass every other group's filter.
-        const int failed = groups.failedGroup(g);
-        if (failed == GNone || failed == facet) ++facetCounts[groupValue(g, facet)];
-        if (failed != GNone) return;
-        if (listing && total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(judgmentRow(j));
-        ++total;
-    });
-
-    json out = {{"total", total}, {"filters", {{kGroupKeys[facet], groupOptions(ds_, facet, facetCounts)}}}};
-    if (listing) {
-        out["list"] = list;
-        out["page"] = page;
-        out["count"] = count;
+    std::string rows;
+    size_t shown = 0;
+    const auto addRow = [&](uint32_t j) {
+        if (shown++) rows += ',';
+        rows += jsonText(judgmentRow(j));
+    };
+    bool onlyYears = !related.on && facet == GYear;
+    for (int k = GType; k < GNone; ++k) onlyYears = onlyYears && groups.values[k].empty();
+    if (onlyYears && !yearStart_.empty()) {
+        // No filter but the years, whose options are the year counts: each
+        // year's judgments are one range of the base's ascending postings,
+        // found by binary search, and the page is read from the newest range down.
+        const uint32_t* first = nullptr;  // the base's postings; none: every judgment
+        size_t size = ds_.judgments.size();
+        if (!b.any) {
+            const Postings& post = ds_.byKind[static_cast<int>(b.kind)];
+            first = post.begin(b.id);
+            size = post.count(b.id);
+        }
+        const auto at = [&](size_t i) { return first ? first[i] : static_cast<uint32_t>(i); };
+        const auto from = [&](uint32_t judgment) {
+            return first ? static_cast<size_t>(std::lower_bound(first, first + size, judgment) - first) : judgment;
+        };
+        const std::vector<uint32_t>& wanted = groups.values[GYear];
+        for (uint32_t y = ds_.maxYear + 1; y-- > ds_.minYear;) {
+            const size_t lo = from(yearStart_[y - ds_.minYear]), hi = from(yearStart_[y + 1 - ds_.minYear]);
+            if (lo == hi) continue;
+            facetCounts[y] = static_cast<uint32_t>(hi - lo);
+            if (!wanted.empty() && !contains(wanted, y)) continue;
+            if (listing && total + (hi - lo) > offset)
+                for (size_t i = hi - (offset > total ? offset - total : 0); i-- > lo && shown < static_cast<size_t>(count);)
+                    addRow(at(i));
+            total += hi - lo;
+        }
+    } else {
+        forBaseJudgmentsNewestFirst(ds_, b, [&](uint32_t j) {
+            const Judgment& g = ds_.judgments[j];
+            if (related.on && !holdsRelated(ds_, g, b, related)) return;
+            // A facet counts the judgments that pass every other group's filter.
+            const int failed = groups.failedGroup(g);
+            if (failed == GNone || failed == facet) ++facetCounts[groupValue(g, facet)];
+            if (failed != GNone) return;
+            if (listing && total >= offset && shown < static_cast<size_t>(count)) addRow(j);
+            ++total;
+        });
     }
+
+    // The keys in the order jsonText writes them (sorted).
+    std::string out = "{";
+    if (listing) out += "\"count\":" + std::to_string(count) + ",";
+    out += "\"filters\":{\"" + std::string(kGroupKeys[facet]) + "\":" + jsonText(groupOptions(ds_, facet, facetCounts)) + "}";
+    if (listing) out += ",\"list\":[" + rows + "],\"page\":" + std::to_string(page);
+    out += ",\"total\":" + std::to_string(total) + "}";
     return out;
 }

@@ -27,6 +27,8 @@ public:
     explicit Catalog(const Dataset& ds);
 
     json entitySearch(Kind kind, const Params& p) const;
+    // The same answer as JSON text, written from kept pieces: what is sent.
+    std::string entitySearchText(Kind kind, const Params& p) const;
     json autocomplete(Kind kind, const Params& p) const;
     json lookupId(Kind kind, const Params& p) const;
     json info(Kind kind, const std::string& idText) const;
@@ -35,6 +37,7 @@ public:
     std::shared_ptr<const std::string> relText(Kind kind, const std::string& idText) const;
     json fullList(Kind kind, const std::string& idText, const std::string& type, const Params& p) const;
     json judgmentSearch(const Params& p) const;
+    std::string judgmentSearchText(const Params& p) const;
 
     // Resolves a path or query id: digits name the id, any other text is
     // taken as the entity's exact name. Throws ApiError when nothing matches.
@@ -63,6 +66,29 @@ private:
     // whose searchable text holds it. A lawyer's searchable text is its name
     // and its firm's name, everybody else's its name.
     std::unordered_map<uint32_t, std::vector<uint32_t>> byCodePoint_[kKinds];
+    // The filter options of an entity search as JSON text, written from the
+    // text of each option (jsonText of one option, kept at the start), and the
+    // options of every entity of a kind: those of a search without keyword.
+    struct OptionTexts {
+        std::vector<std::string> province;  // by position in ds.regions
+        std::vector<std::string> cause;     // by cause id
+        std::vector<std::string> category;  // category names, by position
+        std::vector<std::string> level;     // by court level
+        std::vector<std::string> industry;  // by industry id
+    };
+    OptionTexts optionText_;
+    struct Facets {
+        uint64_t provinces = 0, causes = 0;
+        uint32_t levels = 0, industries = 0;
+        void add(const EntitySummary& s);
+        bool operator==(const Facets&) const = default;
+    };
+    Facets allFacets_[kKinds];
+    std::string allFiltersText_[kKinds];
+    std::string filtersText(Kind kind, const Facets& facets) const;
+    // First judgment index of each year from minYear to maxYear + 1: the
+    // judgments are sorted by date, so a year's judgments are one range.
+    std::vector<uint32_t> yearStart_;
     // Statistics answers by kind and id, computed on their first request and
     // kept: the data set does not change once loaded.
     // Only the text is kept: a parsed tree takes several times its size.
