@@ -325,9 +325,24 @@ bool appendCodePoints(const std::string& text, std::vector<uint32_t>& out) {
     return true;
 }
 
-void sortUnique(std::vector<uint32_t>& v) {
+template <class T>
+void sortUnique(std::vector<T>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The keys of the keyword index: a code point, or a pair of adjacent ones.
+uint64_t gramKey(uint32_t cp) { return cp; }
+uint64_t gramKey(uint32_t first, uint32_t second) { return ((uint64_t{first} + 1) << 32) | second; }
+
+// Appends the keys of every code point and adjacent pair of `text`, using `points` as scratch.
+void appendGrams(const std::string& text, std::vector<uint32_t>& points, std::vector<uint64_t>& out) {
+    points.clear();
+    if (!appendCodePoints(text, points)) return;
+    for (size_t i = 0; i < points.size(); ++i) {
+        out.push_back(gramKey(points[i]));
+        if (i > 0) out.push_back(gramKey(points[i - 1], points[i]));
+    }
 }
 
 }  // namespace
@@ -339,6 +354,7 @@ void Catalog::SortOrder::setRanks() {
 
 Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     std::vector<uint32_t> points;
+    std::vector<uint64_t> grams;
     for (int k = 0; k < kKinds; ++k) {
         const Kind kind = static_cast<Kind>(k);
         const size_t n = ds.entityCount(kind);
@@ -350,12 +366,13 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return sums[a].lawsuit > sums[b].lawsuit; });
         byLawsuit_[k].setRanks();
-        for (uint32_t id = 1; id <= n; ++id) {
-            points.clear();
-            appendCodePoints(ds.entityName(kind, id), points);
-            if (kind == Kind::Lawyer) appendCodePoints(ds.firms[ds.lawyers[id].firm].name, points);
-            sortUnique(points);
-            for (uint32_t cp : points) byCodePoint_[k][cp].push_back(id);
+        for (uint32_t place = 0; place < n; ++place) {
+            const uint32_t id = order[place];
+            grams.clear();
+            appendGrams(ds.entityName(kind, id), points, grams);
+            if (kind == Kind::Lawyer) appendGrams(ds.firms[ds.lawyers[id].firm].name, points, grams);
+            sortUnique(grams);
+            for (uint64_t g : grams) byGram_[k][g].push_back(place);
         }
     }
     for (uint32_t id = 1; id < ds.persons.size(); ++id) personByName_.emplace(ds.persons[id].name, id);
@@ -397,34 +414,46 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     }
 }
 
-std::optional<std::vector<uint32_t>> Catalog::keywordCandidates(Kind kind, const std::string& keyword) const {
+std::optional<Catalog::Candidates> Catalog::keywordCandidates(Kind kind, const std::string& keyword) const {
     std::vector<uint32_t> points;
     if (!appendCodePoints(keyword, points)) return std::nullopt;
-    sortUnique(points);
-    const auto& index = byCodePoint_[static_cast<int>(kind)];
+    // A keyword's text holds it only if it holds each adjacent pair of it
+    // (or, for a single code point, that code point): byte search in UTF-8
+    // finds whole code points only.
+    std::vector<uint64_t> keys;
+    if (points.size() == 1) keys.push_back(gramKey(points[0]));
+    for (size_t i = 1; i < points.size(); ++i) keys.push_back(gramKey(points[i - 1], points[i]));
+    sortUnique(keys);
+    const auto& index = byGram_[static_cast<int>(kind)];
     std::vector<const std::vector<uint32_t>*> lists;
-    for (uint32_t cp : points) {
-        auto it = index.find(cp);
-        if (it == index.end()) return std::vector<uint32_t>{};
+    for (uint64_t key : keys) {
+        auto it = index.find(key);
+        if (it == index.end()) return Candidates{};
         lists.push_back(&it->second);
     }
     std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
-    std::vector<uint32_t> out = *lists.front(), next;
-    for (size_t i = 1; i < lists.size() && !out.empty(); ++i) {
+    std::vector<uint32_t> places = *lists.front(), next;
+    for (size_t i = 1; i < lists.size() && !places.empty(); ++i) {
         next.clear();
-        std::set_intersection(out.begin(), out.end(), lists[i]->begin(), lists[i]->end(), std::back_inserter(next));
-        out.swap(next);
+        std::set_intersection(places.begin(), places.end(), lists[i]->begin(), lists[i]->end(), std::back_inserter(next));
+        places.swap(next);
     }
+    Candidates out;
+    out.exact = points.size() <= 2;
+    const std::vector<uint32_t>& ids = byLawsuit_[static_cast<int>(kind)].ids;
+    for (uint32_t& place : places) place = ids[place];
+    out.ids = std::move(places);
     return out;
 }
 
 template <class Holds>
-std::vector<uint32_t> Catalog::inOrder(std::vector<uint32_t> candidates, const SortOrder& order, Holds&& holds) const {
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](uint32_t id) { return !holds(id); }),
-                     candidates.end());
-    std::sort(candidates.begin(), candidates.end(),
-              [&](uint32_t a, uint32_t b) { return order.rank[a] < order.rank[b]; });
-    return candidates;
+std::vector<uint32_t> Catalog::inOrder(Kind kind, Candidates candidates, const SortOrder& order, Holds&& holds) const {
+    std::vector<uint32_t>& ids = candidates.ids;
+    if (!candidates.exact) ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint32_t id) { return !holds(id); }), ids.end());
+    // The candidates come in the order of the judgment count already.
+    if (&order != &byLawsuit_[static_cast<int>(kind)])
+        std::sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) { return order.rank[a] < order.rank[b]; });
+    return std::move(ids);
 }
 
 std::optional<uint32_t> Catalog::findByName(Kind kind, const std::string& name, const std::string& context) const {
@@ -636,7 +665,7 @@ std::string Catalog::entitySearchText(Kind kind, const Params& p) const {
     std::optional<std::vector<uint32_t>> found;
     if (!t.empty())
         if (auto candidates = keywordCandidates(kind, t))
-            found = inOrder(std::move(*candidates), order, [&](uint32_t id) { return nameHolds(kind, id, t); });
+            found = inOrder(kind, std::move(*candidates), order, [&](uint32_t id) { return nameHolds(kind, id, t); });
     const std::vector<uint32_t>& ids = found ? *found : order.ids;
     const bool checkNames = !found && !t.empty();  // a keyword that is not UTF-8: every name is checked
 
@@ -690,7 +719,10 @@ json Catalog::autocomplete(Kind kind, const Params& p) const {
     const SortOrder& order = byLawsuit_[static_cast<int>(kind)];
     const auto nameHoldsTerm = [&](uint32_t id) { return ds_.entityName(kind, id).find(term) != std::string::npos; };
     std::optional<std::vector<uint32_t>> found;
-    if (auto candidates = keywordCandidates(kind, term)) found = inOrder(std::move(*candidates), order, nameHoldsTerm);
+    if (auto candidates = keywordCandidates(kind, term)) {
+        candidates->exact = candidates->exact && kind != Kind::Lawyer;  // a lawyer's candidates include its firm's name
+        found = inOrder(kind, std::move(*candidates), order, nameHoldsTerm);
+    }
     for (uint32_t id : found ? *found : order.ids) {
         if (!found && !nameHoldsTerm(id)) continue;
         const std::string& name = ds_.entityName(kind, id);

@@ -62,10 +62,11 @@ private:
     };
     SortOrder byLawsuit_[kKinds];
     SortOrder lawyersByYears_, firmsByYears_, firmsBySize_;
-    // The keyword index: per kind, for each code point, the ids (ascending)
+    // The keyword index: per kind, for each code point and each pair of
+    // adjacent code points, the places in byLawsuit_ (ascending) of the ids
     // whose searchable text holds it. A lawyer's searchable text is its name
-    // and its firm's name, everybody else's its name.
-    std::unordered_map<uint32_t, std::vector<uint32_t>> byCodePoint_[kKinds];
+    // and its firm's name (pairs are taken inside each), everybody else's its name.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byGram_[kKinds];
     // The filter options of an entity search as JSON text, written from the
     // text of each option (jsonText of one option, kept at the start), and the
     // options of every entity of a kind: those of a search without keyword.
@@ -98,13 +99,19 @@ private:
     json listRow(Kind kind, uint32_t id) const;
     // The ids in the order of a sort option; throws ApiError for an unknown one.
     const SortOrder& sortOrder(Kind kind, const std::string& sidx) const;
-    // The ids whose searchable text holds every code point of the keyword,
-    // ascending: a superset of the ids whose name holds the keyword. None
-    // when the keyword is not UTF-8 text (the caller then scans every id).
-    std::optional<std::vector<uint32_t>> keywordCandidates(Kind kind, const std::string& keyword) const;
-    // The ids of `candidates` that pass `holds`, in the order of `order`.
+    // The ids whose searchable text holds every code point and every pair of
+    // adjacent code points of the keyword, in the order of the judgment count:
+    // exactly the ids whose text holds a keyword of one or two code points, a
+    // superset for a longer one. None when the keyword is not UTF-8 text (the
+    // caller then scans every id).
+    struct Candidates {
+        std::vector<uint32_t> ids;
+        bool exact = true;
+    };
+    std::optional<Candidates> keywordCandidates(Kind kind, const std::string& keyword) const;
+    // The candidates that pass `holds` (unless exact), in the order of `order`.
     template <class Holds>
-    std::vector<uint32_t> inOrder(std::vector<uint32_t> candidates, const SortOrder& order, Holds&& holds) const;
+    std::vector<uint32_t> inOrder(Kind kind, Candidates candidates, const SortOrder& order, Holds&& holds) const;
     json computeRel(Kind kind, uint32_t id) const;
     // The entity's name, or a lawyer's firm's name, holds the keyword.
     bool nameHolds(Kind kind, uint32_t id, const std::string& keyword) const;
