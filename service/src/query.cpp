@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 
@@ -347,9 +348,85 @@ void appendGrams(const std::string& text, std::vector<uint32_t>& points, std::ve
 
 }  // namespace
 
+namespace {
+
+// The groups of an entity search's filters; a filter value's key names the group and the value.
+enum class FilterGroup { Province, City, Cause, Level, Industry };
+uint64_t filterKey(FilterGroup group, uint32_t value) { return (uint64_t{static_cast<uint32_t>(group)} << 32) | value; }
+
+// The filters of an entity search; a zero mask or an empty list is no filter.
+struct EntityFilters {
+    uint64_t provinces = 0;
+    std::vector<uint32_t> cities;
+    uint64_t causes = 0;
+    uint32_t levels = 0;      // courts and judges
+    uint32_t industries = 0;  // companies
+};
+
+EntityFilters entityFilters(const Dataset& ds, Kind kind, const Params& p) {
+    EntityFilters f;
+    for (uint32_t id : parseIdList(p, "location", 100000)) {
+        const Region* r = ds.region(id);
+        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
+        if (r->parent == 0) f.provinces |= uint64_t{1} << id;
+        else f.cities.push_back(id);
+    }
+    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds.causes.size()))) f.causes |= uint64_t{1} << id;
+    if (kind == Kind::Court || kind == Kind::Judge)
+        for (uint32_t id : parseIdList(p, "courtLevel", 4)) f.levels |= 1u << id;
+    if (kind == Kind::Company)
+        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds.industries.size())))
+            f.industries |= 1u << id;
+    return f;
+}
+
+uint32_t entityCity(const Dataset& ds, Kind kind, uint32_t id) {
+    switch (kind) {
+        case Kind::Lawyer: return ds.firms[ds.lawyers[id].firm].city;
+        case Kind::Firm: return ds.firms[id].city;
+        case Kind::Court: return ds.courts[id].city;
+        case Kind::Judge: return ds.courts[ds.judges[id].court].city;
+        case Kind::Company: return ds.companies[id].city;
+    }
+    return 0;
+}
+
+bool passes(const Dataset& ds, Kind kind, uint32_t id, const EntitySummary& s, const EntityFilters& f) {
+    if (f.provinces != 0 || !f.cities.empty()) {
+        const bool inside = ((f.provinces >> s.province) & 1) ||
+                            (!f.cities.empty() && contains(f.cities, entityCity(ds, kind, id)));
+        if (!inside) return false;
+    }
+    if (f.causes && !(s.causeMask & f.causes)) return false;
+    if (f.levels && !((f.levels >> s.level) & 1)) return false;
+    if (f.industries && !((f.industries >> s.industry) & 1)) return false;
+    return true;
+}
+
+}  // namespace
+
 void Catalog::SortOrder::setRanks() {
     rank.assign(ids.size() + 1, 0);
     for (uint32_t i = 0; i < ids.size(); ++i) rank[ids[i]] = i;
+}
+
+void Catalog::SortOrder::setKept(const Dataset& ds, Kind kind) {
+    const size_t words = (ids.size() + 63) / 64;
+    const auto keep = [&](FilterGroup group, uint32_t value, size_t place) {
+        auto& bits = kept[filterKey(group, value)];
+        if (bits.empty()) bits.assign(words, 0);
+        bits[place / 64] |= uint64_t{1} << (place % 64);
+    };
+    const auto& sums = ds.summary[static_cast<int>(kind)];
+    for (size_t place = 0; place < ids.size(); ++place) {
+        const EntitySummary& s = sums[ids[place]];
+        keep(FilterGroup::Province, s.province, place);
+        keep(FilterGroup::City, entityCity(ds, kind, ids[place]), place);
+        for (uint32_t c = 1; c < 64; ++c)
+            if ((s.causeMask >> c) & 1) keep(FilterGroup::Cause, c, place);
+        keep(FilterGroup::Level, s.level, place);
+        keep(FilterGroup::Industry, s.industry, place);
+    }
 }
 
 Catalog::Catalog(const Dataset& ds) : ds_(ds) {
@@ -366,6 +443,7 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return sums[a].lawsuit > sums[b].lawsuit; });
         byLawsuit_[k].setRanks();
+        byLawsuit_[k].setKept(ds, kind);
         for (uint32_t place = 0; place < n; ++place) {
             const uint32_t id = order[place];
             grams.clear();
@@ -389,6 +467,9 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     lawyersByYears_.setRanks();
     firmsByYears_.setRanks();
     firmsBySize_.setRanks();
+    lawyersByYears_.setKept(ds, Kind::Lawyer);
+    firmsByYears_.setKept(ds, Kind::Firm);
+    firmsBySize_.setKept(ds, Kind::Firm);
 
     for (const Region& r : ds.regions)
         optionText_.province.push_back(r.parent == 0 ? jsonText({{"id", r.id}, {"name", r.name}}) : "");
@@ -521,58 +602,6 @@ json Catalog::listRow(Kind kind, uint32_t id) const {
     return row;
 }
 
-namespace {
-
-// The filters of an entity search; a zero mask or an empty list is no filter.
-struct EntityFilters {
-    uint64_t provinces = 0;
-    std::vector<uint32_t> cities;
-    uint64_t causes = 0;
-    uint32_t levels = 0;      // courts and judges
-    uint32_t industries = 0;  // companies
-};
-
-EntityFilters entityFilters(const Dataset& ds, Kind kind, const Params& p) {
-    EntityFilters f;
-    for (uint32_t id : parseIdList(p, "location", 100000)) {
-        const Region* r = ds.region(id);
-        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
-        if (r->parent == 0) f.provinces |= uint64_t{1} << id;
-        else f.cities.push_back(id);
-    }
-    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds.causes.size()))) f.causes |= uint64_t{1} << id;
-    if (kind == Kind::Court || kind == Kind::Judge)
-        for (uint32_t id : parseIdList(p, "courtLevel", 4)) f.levels |= 1u << id;
-    if (kind == Kind::Company)
-        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds.industries.size())))
-            f.industries |= 1u << id;
-    return f;
-}
-
-uint32_t entityCity(const Dataset& ds, Kind kind, uint32_t id) {
-    switch (kind) {
-        case Kind::Lawyer: return ds.firms[ds.lawyers[id].firm].city;
-        case Kind::Firm: return ds.firms[id].city;
-        case Kind::Court: return ds.courts[id].city;
-        case Kind::Judge: return ds.courts[ds.judges[id].court].city;
-        case Kind::Company: return ds.companies[id].city;
-    }
-    return 0;
-}
-
-bool passes(const Dataset& ds, Kind kind, uint32_t id, const EntitySummary& s, const EntityFilters& f) {
-    if (f.provinces != 0 || !f.cities.empty()) {
-        const bool inside = ((f.provinces >> s.province) & 1) ||
-                            (!f.cities.empty() && contains(f.cities, entityCity(ds, kind, id)));
-        if (!inside) return false;
-    }
-    if (f.causes && !(s.causeMask & f.causes)) return false;
-    if (f.levels && !((f.levels >> s.level) & 1)) return false;
-    if (f.industries && !((f.industries >> s.industry) & 1)) return false;
-    return true;
-}
-
-}  // namespace
 
 const Catalog::SortOrder& Catalog::sortOrder(Kind kind, const std::string& sidx) const {
     if (sidx == "value.count") return byLawsuit_[static_cast<int>(kind)];
@@ -688,7 +717,47 @@ std::string Catalog::entitySearchText(Kind kind, const Params& p) const {
         if (shown++) rows += ',';
         rows += jsonText(listRow(kind, id));
     };
-    if (!filtered && !checkNames) {
+    if (filtered && t.empty()) {
+        // Without a keyword the filters read the order's bitsets: each group
+        // keeps the union of its values' places, the groups the intersection.
+        const size_t words = (ids.size() + 63) / 64;
+        std::vector<uint64_t> keptPlaces(words, ~uint64_t{0}), group(words, 0);
+        const auto add = [&](FilterGroup g, uint32_t value) {
+            auto it = order.kept.find(filterKey(g, value));
+            if (it == order.kept.end()) return;
+            for (size_t w = 0; w < words; ++w) group[w] |= it->second[w];
+        };
+        const auto narrow = [&] {
+            for (size_t w = 0; w < words; ++w) keptPlaces[w] &= group[w];
+            std::fill(group.begin(), group.end(), 0);
+        };
+        if (filters.provinces || !filters.cities.empty()) {
+            for (uint32_t r = 0; r < 64; ++r)
+                if ((filters.provinces >> r) & 1) add(FilterGroup::Province, r);
+            for (uint32_t c : filters.cities) add(FilterGroup::City, c);
+            narrow();
+        }
+        const std::pair<FilterGroup, uint64_t> masks[] = {{FilterGroup::Cause, filters.causes},
+                                                          {FilterGroup::Level, filters.levels},
+                                                          {FilterGroup::Industry, filters.industries}};
+        for (const auto& [g, mask] : masks) {
+            if (!mask) continue;
+            for (uint32_t v = 0; v < 64; ++v)
+                if ((mask >> v) & 1) add(g, v);
+            narrow();
+        }
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t bits = keptPlaces[w];
+            const auto n = static_cast<size_t>(std::popcount(bits));
+            if (shown == static_cast<size_t>(count) || total + n <= offset) {
+                total += n;
+                continue;
+            }
+            for (; bits; bits &= bits - 1, ++total)
+                if (total >= offset && shown < static_cast<size_t>(count))
+                    addRow(ids[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+        }
+    } else if (!filtered && !checkNames) {
         // Every id found is listed: the page is a slice.
         total = ids.size();
         for (size_t i = 0; i < ids.size() && !allOptions; ++i) addFacets(sums[ids[i]]);

@@ -55,10 +55,14 @@ private:
     std::unordered_multimap<std::string, uint32_t> byName_[kKinds];
     std::unordered_map<std::string, uint32_t> personByName_;
     // Entity ids in the order of a sort option, and each id's place in it.
+    // With, per filter value, a bitset over the places of the order: the
+    // entities that a filter on that value keeps (filterKey names the value).
     struct SortOrder {
         std::vector<uint32_t> ids;
         std::vector<uint32_t> rank;  // rank[id] = position of id in ids
+        std::unordered_map<uint64_t, std::vector<uint64_t>> kept;
         void setRanks();
+        void setKept(const Dataset& ds, Kind kind);
     };
     SortOrder byLawsuit_[kKinds];
     SortOrder lawyersByYears_, firmsByYears_, firmsBySize_;
