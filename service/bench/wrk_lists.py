@@ -118,14 +118,15 @@ def measure_scale(args, scale):
         for proc, _ in fixed.values():
             stop(proc)
     print(f"\n{scale} scale, wrk -t2 -c16 -d{args.seconds}s, median (min–max) of {args.runs} runs")
-    print(f"| call | bytes | req/s | p50 ms | p99 ms | fixed-JSON req/s | service / fixed |")
-    print(f"|---|---|---|---|---|---|---|")
+    print("| call | bytes | req/s | p50 ms | p99 ms | fixed-JSON req/s | fixed-JSON p99 ms | service / fixed |")
+    print("|---|---|---|---|---|---|---|---|")
     for name, _ in chosen:
         r = runs[name]
         print(f"| {name} | {sizes[name]:,} | {spread([x['svc']['rps'] for x in r], lambda v: f'{v:,.0f}')} "
               f"| {spread([x['svc']['p50'] for x in r], lambda v: f'{v:.2f}')} "
               f"| {spread([x['svc']['p99'] for x in r], lambda v: f'{v:.2f}')} "
               f"| {spread([x['fixed']['rps'] for x in r], lambda v: f'{v:,.0f}')} "
+              f"| {spread([x['fixed']['p99'] for x in r], lambda v: f'{v:.2f}')} "
               f"| {spread([x['ratio'] for x in r], lambda v: f'{v:.2f}')} |", flush=True)
     return {name: statistics.median(x["svc"]["rps"] for x in runs[name]) for name in runs}
 

@@ -484,6 +484,8 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     for (int k = 0; k < kKinds; ++k) {
         for (uint32_t id = 1; id < ds.summary[k].size(); ++id) allFacets_[k].add(ds.summary[k][id]);
         allFiltersText_[k] = filtersText(static_cast<Kind>(k), allFacets_[k]);
+        rowText_[k].resize(ds.summary[k].size());
+        rowWritten_[k] = std::make_unique<std::once_flag[]>(ds.summary[k].size());
     }
 
     if (!ds.judgments.empty()) {
@@ -616,6 +618,12 @@ bool Catalog::nameHolds(Kind kind, uint32_t id, const std::string& keyword) cons
     return kind == Kind::Lawyer && ds_.firms[ds_.lawyers[id].firm].name.find(keyword) != std::string::npos;
 }
 
+const std::string& Catalog::rowText(Kind kind, uint32_t id) const {
+    const int k = static_cast<int>(kind);
+    std::call_once(rowWritten_[k][id], [&] { rowText_[k][id] = jsonText(listRow(kind, id)); });
+    return rowText_[k][id];
+}
+
 // What the keyword found, before any filter: the options a filter offers.
 void Catalog::Facets::add(const EntitySummary& s) {
     provinces |= uint64_t{1} << s.province;
@@ -715,7 +723,7 @@ std::string Catalog::entitySearchText(Kind kind, const Params& p) const {
     size_t shown = 0;
     const auto addRow = [&](uint32_t id) {
         if (shown++) rows += ',';
-        rows += jsonText(listRow(kind, id));
+        rows += rowText(kind, id);
     };
     if (filtered && t.empty()) {
         // Without a keyword the filters read the order's bitsets: each group

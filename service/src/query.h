@@ -89,6 +89,11 @@ private:
         bool operator==(const Facets&) const = default;
     };
     Facets allFacets_[kKinds];
+    // Every entity's list row as JSON text (jsonText of listRow), by kind and
+    // id, written on its first request and kept.
+    mutable std::vector<std::string> rowText_[kKinds];
+    std::unique_ptr<std::once_flag[]> rowWritten_[kKinds];
+    const std::string& rowText(Kind kind, uint32_t id) const;
     std::string allFiltersText_[kKinds];
     std::string filtersText(Kind kind, const Facets& facets) const;
     // First judgment index of each year from minYear to maxYear + 1: the
