@@ -1177,16 +1177,24 @@ json groupOptions(const Dataset& ds, Group group, const std::map<uint32_t, uint3
 
 }  // namespace
 
-json Catalog::judgmentRow(uint32_t index) const {
+// The keys in the order jsonText writes them (sorted).
+void Catalog::appendJudgmentRow(std::string& out, uint32_t index) const {
     const Judgment& g = ds_.judgments[index];
-    return {{"title", judgmentTitle(index)},
-            {"court", ds_.courts[g.court].name},
-            {"no", caseNumber(index)},
-            {"identifier", judgmentIdentifier(index + 1)},
-            {"year", g.year},
-            {"type", docTypeNames()[g.docType]},
-            {"instance", procedureNames()[g.procedure]},
-            {"cause", ds_.causes[g.cause - 1].name}};
+    out += "{\"cause\":";
+    appendJsonString(out, ds_.causes[g.cause - 1].name);
+    out += ",\"court\":";
+    appendJsonString(out, ds_.courts[g.court].name);
+    out += ",\"identifier\":";
+    appendJsonString(out, judgmentIdentifier(index + 1));
+    out += ",\"instance\":";
+    appendJsonString(out, procedureNames()[g.procedure]);
+    out += ",\"no\":";
+    appendJsonString(out, caseNumber(index));
+    out += ",\"title\":";
+    appendJsonString(out, judgmentTitle(index));
+    out += ",\"type\":";
+    appendJsonString(out, docTypeNames()[g.docType]);
+    out += ",\"year\":" + std::to_string(g.year) + "}";
 }
 
 json Catalog::judgmentSearch(const Params& p) const { return json::parse(judgmentSearchText(p)); }
@@ -1216,7 +1224,7 @@ std::string Catalog::judgmentSearchText(const Params& p) const {
     size_t shown = 0;
     const auto addRow = [&](uint32_t j) {
         if (shown++) rows += ',';
-        rows += jsonText(judgmentRow(j));
+        appendJudgmentRow(rows, j);
     };
     bool onlyYears = !related.on && facet == GYear;
     for (int k = GType; k < GNone; ++k) onlyYears = onlyYears && groups.values[k].empty();
@@ -1262,7 +1270,20 @@ std::string Catalog::judgmentSearchText(const Params& p) const {
     // The keys in the order jsonText writes them (sorted).
     std::string out = "{";
     if (listing) out += "\"count\":" + std::to_string(count) + ",";
-    out += "\"filters\":{\"" + std::string(kGroupKeys[facet]) + "\":" + jsonText(groupOptions(ds_, facet, facetCounts)) + "}";
+    out += "\"filters\":{\"" + std::string(kGroupKeys[facet]) + "\":";
+    if (facet == GYear) {
+        // The year options, newest first, as groupOptions gives them.
+        out += '[';
+        for (auto it = facetCounts.rbegin(); it != facetCounts.rend(); ++it) {
+            const std::string year = std::to_string(it->first);
+            if (it != facetCounts.rbegin()) out += ',';
+            out += "{\"count\":" + std::to_string(it->second) + ",\"name\":\"" + year + "\",\"value\":\"" + year + "\"}";
+        }
+        out += ']';
+    } else {
+        out += jsonText(groupOptions(ds_, facet, facetCounts));
+    }
+    out += "}";
     if (listing) out += ",\"list\":[" + rows + "],\"page\":" + std::to_string(page);
     out += ",\"total\":" + std::to_string(total) + "}";
     return out;

@@ -125,7 +125,8 @@ private:
     // The entity's name, or a lawyer's firm's name, holds the keyword.
     bool nameHolds(Kind kind, uint32_t id, const std::string& keyword) const;
     json causeTags(const EntitySummary& s) const;
-    json judgmentRow(uint32_t index) const;
+    // A judgment's row of a judgment list as JSON text, appended to `out`.
+    void appendJudgmentRow(std::string& out, uint32_t index) const;
 };
 
 // Strict parameter helpers shared with the HTTP layer.

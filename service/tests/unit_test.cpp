@@ -84,6 +84,21 @@ TEST(Utf8, AcceptsTextAndRejectsBrokenBytes) {
         EXPECT_FALSE(validUtf8(bad));
 }
 
+// Strings written straight into answer text read exactly as jsonText writes
+// them: escapes, control characters, and bytes that are not UTF-8.
+TEST(JsonText, AppendedStringsAreThoseOfJsonText) {
+    const std::string cases[] = {
+        "", "北京市朝阳区人民法院", "quote \" and backslash \\", "\b\f\n\r\t", std::string("nul\0byte", 8),
+        "\x01\x1f\x7f", "/slash", "\xff\xfe", "\xe5\x8c", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "😀 emoji",
+    };
+    for (const std::string& text : cases) {
+        std::string out = "[", expected = "[";
+        appendJsonString(out, text);
+        expected += jsonText(json(text));
+        EXPECT_EQ(out, expected) << testing::PrintToString(text);
+    }
+}
+
 TEST(RequestLog, MasksSecretsAndListsRepeatedKeys) {
     httplib::Request req;
     req.method = "POST";
