@@ -14,6 +14,7 @@ median / max over the runs, and with two scales the growth of the median
 time per request from the first scale to the last.
 """
 import argparse
+import json
 import os
 import re
 import statistics
@@ -44,7 +45,6 @@ def get(origin, path):
 
 
 def first_id(origin, path):
-    import json
     return json.loads(get(origin, path))["response"]["list"][0]["id"]
 
 
