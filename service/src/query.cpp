@@ -346,10 +346,6 @@ void appendGrams(const std::string& text, std::vector<uint32_t>& points, std::ve
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The groups of an entity search's filters; a filter value's key names the group and the value.
 enum class FilterGroup { Province, City, Cause, Level, Industry };
 uint64_t filterKey(FilterGroup group, uint32_t value) { return (uint64_t{static_cast<uint32_t>(group)} << 32) | value; }

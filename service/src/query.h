@@ -71,9 +71,8 @@ private:
     // whose searchable text holds it. A lawyer's searchable text is its name
     // and its firm's name (pairs are taken inside each), everybody else's its name.
     std::unordered_map<uint64_t, std::vector<uint32_t>> byGram_[kKinds];
-    // The filter options of an entity search as JSON text, written from the
-    // text of each option (jsonText of one option, kept at the start), and the
-    // options of every entity of a kind: those of a search without keyword.
+    // The text of each filter option (jsonText of the option), kept at the
+    // start, from which filtersText writes the options of an entity search.
     struct OptionTexts {
         std::vector<std::string> province;  // by position in ds.regions
         std::vector<std::string> cause;     // by cause id
@@ -82,20 +81,23 @@ private:
         std::vector<std::string> industry;  // by industry id
     };
     OptionTexts optionText_;
+    // The options an entity search offers: those of what its keyword found.
     struct Facets {
         uint64_t provinces = 0, causes = 0;
         uint32_t levels = 0, industries = 0;
         void add(const EntitySummary& s);
         bool operator==(const Facets&) const = default;
     };
+    std::string filtersText(Kind kind, const Facets& facets) const;
+    // The options of every entity of a kind, and their text: those of a
+    // search without keyword.
     Facets allFacets_[kKinds];
+    std::string allFiltersText_[kKinds];
     // Every entity's list row as JSON text (jsonText of listRow), by kind and
     // id, written on its first request and kept.
     mutable std::vector<std::string> rowText_[kKinds];
     std::unique_ptr<std::once_flag[]> rowWritten_[kKinds];
     const std::string& rowText(Kind kind, uint32_t id) const;
-    std::string allFiltersText_[kKinds];
-    std::string filtersText(Kind kind, const Facets& facets) const;
     // First judgment index of each year from minYear to maxYear + 1: the
     // judgments are sorted by date, so a year's judgments are one range.
     std::vector<uint32_t> yearStart_;
@@ -108,11 +110,11 @@ private:
     json listRow(Kind kind, uint32_t id) const;
     // The ids in the order of a sort option; throws ApiError for an unknown one.
     const SortOrder& sortOrder(Kind kind, const std::string& sidx) const;
-    // The ids whose searchable text holds every code point and every pair of
-    // adjacent code points of the keyword, in the order of the judgment count:
-    // exactly the ids whose text holds a keyword of one or two code points, a
-    // superset for a longer one. None when the keyword is not UTF-8 text (the
-    // caller then scans every id).
+    // The ids whose searchable text holds the keyword's code point (a keyword
+    // of one) or every pair of its adjacent code points, in the order of the
+    // judgment count: exactly the ids whose text holds a keyword of one or two
+    // code points, a superset for a longer one. None when the keyword is not
+    // UTF-8 text (the caller then scans every id).
     struct Candidates {
         std::vector<uint32_t> ids;
         bool exact = true;
