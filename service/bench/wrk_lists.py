@@ -52,6 +52,7 @@ def cases(origin):
     """(name, path) of the calls measured; ids are read from the service."""
     firm = first_id(origin, "/rest/lawfirm/search?page=1&count=1")
     lawyer = first_id(origin, "/rest/lawyer/search?page=1&count=1")
+    opposing = json.loads(get(origin, f"/rest/lawfirm/rel/{firm}"))["response"]["lawfirmData"]["list"][0]["id"]
     return [
         ("busiest firm's statistics", f"/rest/lawfirm/rel/{firm}"),
         ("lawyer list page 1", "/rest/lawyer/search?t=&page=1&count=10&sidx=value.count"),
@@ -68,6 +69,9 @@ def cases(origin):
         ("busiest firm's judgments", f"/rest/search?page=1&count=10&baseType=lawfirm&id={firm}"),
         ("busiest firm's judgments, page 5", f"/rest/search?page=5&count=10&baseType=lawfirm&id={firm}"),
         ("busiest lawyer's judgments, one year", f"/rest/search?page=1&count=10&baseType=lawyer&id={lawyer}&year=2014"),
+        ("busiest firm's judgments against a firm",
+         f"/rest/search?page=1&count=10&baseType=lawfirm&id={firm}&relType=lawfirm&relId={opposing}"),
+        ("busiest firm's court options", f"/rest/search?page=1&count=10&baseType=lawfirm&id={firm}&filter=courtList"),
     ]
 
 

@@ -1128,6 +1128,32 @@ uint32_t groupValue(const Judgment& g, Group group) {
     }
 }
 
+// One more than the largest value of a group.
+size_t groupValueCount(const Dataset& ds, Group group) {
+    switch (group) {
+        case GYear: return ds.maxYear + 1;
+        case GType: return docTypeNames().size();
+        case GInstance: return procedureNames().size();
+        case GCourt: return ds.courts.size();
+        case GCause: return 64;
+        default: return 1;
+    }
+}
+
+// The posting lists of the entities a relation names, when it names them by
+// id and they have any (a person, a cause, a level or a year has none).
+const Postings* relationPostings(const Dataset& ds, const RelFilter& f) {
+    if (!f.on || !f.wantedName.empty()) return nullptr;
+    switch (f.r) {
+        case Rel::Firm: return &ds.byKind[static_cast<int>(Kind::Firm)];
+        case Rel::Lawyer: return &ds.byKind[static_cast<int>(Kind::Lawyer)];
+        case Rel::Court: return &ds.byKind[static_cast<int>(Kind::Court)];
+        case Rel::Judge: return &ds.byKind[static_cast<int>(Kind::Judge)];
+        case Rel::Company: return &ds.byKind[static_cast<int>(Kind::Company)];
+        default: return nullptr;
+    }
+}
+
 json option(const std::string& name, uint32_t value, uint32_t n) {
     return json{{"name", name}, {"value", std::to_string(value)}, {"count", n}};
 }
@@ -1251,16 +1277,38 @@ std::string Catalog::judgmentSearchText(const Params& p) const {
             total += hi - lo;
         }
     } else {
-        forBaseJudgmentsNewestFirst(ds_, b, [&](uint32_t j) {
+        // Counted by value first: the values of a group are small numbers.
+        std::vector<uint32_t> byValue(groupValueCount(ds_, facet), 0);
+        const auto visit = [&](uint32_t j) {
             const Judgment& g = ds_.judgments[j];
             if (related.on && !holdsRelated(ds_, g, b, related)) return;
             // A facet counts the judgments that pass every other group's filter.
             const int failed = groups.failedGroup(g);
-            if (failed == GNone || failed == facet) ++facetCounts[groupValue(g, facet)];
+            if (failed == GNone || failed == facet) ++byValue[groupValue(g, facet)];
             if (failed != GNone) return;
             if (listing && total >= offset && shown < static_cast<size_t>(count)) addRow(j);
             ++total;
-        });
+        };
+        // A relation to an entity named by id holds only in the judgments of
+        // that entity: the walk takes the judgments the base shares with it.
+        if (const Postings* other = relationPostings(ds_, related)) {
+            const uint32_t id = static_cast<uint32_t>(related.wanted & 0xFFFFFFFFu);
+            std::vector<uint32_t> shared;
+            if (id < other->offsets.size() - 1) {
+                if (b.any) {
+                    shared.assign(other->begin(id), other->end(id));
+                } else {
+                    const Postings& own = ds_.byKind[static_cast<int>(b.kind)];
+                    std::set_intersection(own.begin(b.id), own.end(b.id), other->begin(id), other->end(id),
+                                          std::back_inserter(shared));
+                }
+            }
+            for (size_t i = shared.size(); i-- > 0;) visit(shared[i]);
+        } else {
+            forBaseJudgmentsNewestFirst(ds_, b, visit);
+        }
+        for (uint32_t v = 0; v < byValue.size(); ++v)
+            if (byValue[v]) facetCounts.emplace(v, byValue[v]);
     }
 
     // The keys in the order jsonText writes them (sorted).

@@ -332,7 +332,8 @@ TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
 // and year ranges, are byte for byte those of the build that scanned every
 // entity and judgment and wrote a JSON tree (their SHA-256 at default scale,
 // seed 1): lists with and without keyword, filter and sort option, keywords
-// of one, two and more characters, judgment lists by page and by years.
+// of one, two and more characters, judgment lists by page, by years, by
+// other filters and by a relation to another entity.
 TEST(Catalog, ListAnswersAreThoseOfTheScanningBuild) {
     Dataset ds;
     generateDataset(ds, 1, "default");
@@ -375,6 +376,13 @@ TEST(Catalog, ListAnswersAreThoseOfTheScanningBuild) {
         {"search", "baseType=court&id=3&year=2008,2011,2011", "16d732a683118d1a67b69413ad2535d4aae6e96a18cb686166941db662c8eff7"},
         {"search", "baseType=judge&id=5&page=9999", "50e43c99be4c36e1295a385517b4dbe70c75740f1cfb89a1c0eb5ff856e9ebef"},
         {"search", "baseType=lawyer&id=1&relType=cause&relId=1", "390c7d9608ae7da26e343b37b13147ab45d118fb4e7deb3bcffc844f3391ee85"},
+        {"search", "baseType=lawfirm&id=1&relType=lawfirm&relId=331", "bf9141bf193a932e9582579148b2076a3a80d676e681d35df642283dd3edcc02"},
+        {"search", "baseType=lawfirm&id=1&relType=lawyer&relId=1789&filter=courtList", "6600e7b5068e741372e9951e9f594c841189426764b0ee88ecc18c9e4dc90e9a"},
+        {"search", "baseType=lawfirm&id=1&relType=court&relId=462&page=2&count=3", "6ff58a6c867ed7c117b03bf1d5bc3e42a6f6fad545fffd71a62faa1fcde20318"},
+        {"search", "baseType=lawfirm&id=1&relType=judge&relId=1864&filter=causeList", "33735f8d6fdad82d146c4756979ed86f5291edd59af6e7964b54429873d24552"},
+        {"search", "baseType=lawfirm&id=1&relType=corporate&relId=164&year=2014,2013", "38183917cf07d08a7ac0d29bdccb03817882b08c859fb55dc988f0f13509e8e3"},
+        {"search", "relType=court&relId=462&typeList=1,2&page=3", "84ea7907247a6a4f2b966b1d486d999becb3501097dc738b4f08e18c8f853b98"},
+        {"search", "baseType=lawfirm&id=1&filter=instance&typeList=1", "4b406126b25b63a7cf6c051332bf7afa4e7513041099be42adcb06d08959441f"},
     };
     for (const Case& c : cases) {
         Params p;

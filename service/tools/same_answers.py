@@ -122,6 +122,18 @@ def requests_for(service):
         for row in rows[:3]:
             out.append(("GET", q("/rest/search", baseType=kind, id=row["id"], relType="lawfirm",
                                  rel=row.get("office", row["name"]))))
+            # Relations to the entities the profile ranks first, which its judgments do hold.
+            stats = (get_json(service, f"{base}/rel/{row['id']}") or {}).get("response", {})
+            for block, rel in [("lawfirmData", "lawfirm"), ("lawyerData", "lawyer"), ("courtData", "court"),
+                               ("judgeData", "judge"), ("clientData", None)]:
+                for top in stats.get(block, {}).get("list", [])[:2]:
+                    relType = rel or ("corporate" if top.get("key") == "corporate" else "person")
+                    for extra in [{}, {"page": 2, "count": 5}, {"year": "2014,2012"}, {"filter": "courtList"},
+                                  {"filter": "year", "typeList": "1"}]:
+                        out.append(("GET", q("/rest/search", baseType=kind, id=row["id"], relType=relType,
+                                             relId=top["id"], **extra)))
+            for rel in ["lawfirm", "court", "corporate"]:
+                out.append(("GET", q("/rest/search", relType=rel, relId=row["id"], year="2013")))
             out.append(("GET", q("/" + kind, id=row["id"])))
             out.append(("GET", q("/" + kind, name=row["name"])))
         out.append(("GET", q("/" + kind, id="0")))
