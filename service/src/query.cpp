@@ -1154,47 +1154,69 @@ const Postings* relationPostings(const Dataset& ds, const RelFilter& f) {
     }
 }
 
-json option(const std::string& name, uint32_t value, uint32_t n) {
-    return json{{"name", name}, {"value", std::to_string(value)}, {"count", n}};
+// One option of a group, {"count","name","value"}, appended as JSON text.
+void appendOption(std::string& out, const std::string& name, uint32_t value, uint32_t n) {
+    out += "{\"count\":" + std::to_string(n) + ",\"name\":";
+    appendJsonString(out, name);
+    out += ",\"value\":\"" + std::to_string(value) + "\"}";
 }
 
-// The options of one group with their counts: years newest first, courts by
-// level and then by count, causes by category.
-json groupOptions(const Dataset& ds, Group group, const std::map<uint32_t, uint32_t>& counts) {
-    json options = json::array();
+// A titled list of options, {"list","name"}; none when there are no options.
+void appendOptionList(std::string& out, const std::string& title, const std::string& options) {
+    if (options.empty()) return;
+    if (out.back() != '[') out += ',';
+    out += "{\"list\":[" + options + "],\"name\":";
+    appendJsonString(out, title);
+    out += '}';
+}
+
+// The options of one group with their counts, as a JSON array: years newest
+// first, courts by level and then by count, causes by category.
+void appendGroupOptions(std::string& out, const Dataset& ds, Group group, const std::map<uint32_t, uint32_t>& counts) {
+    out += '[';
+    const auto plain = [&](const std::vector<std::string>& names) {
+        for (const auto& [v, n] : counts) {
+            if (out.back() != '[') out += ',';
+            appendOption(out, names[v], v, n);
+        }
+    };
     switch (group) {
         case GYear:
-            for (auto it = counts.rbegin(); it != counts.rend(); ++it)
-                options.push_back(option(std::to_string(it->first), it->first, it->second));
+            for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+                if (out.back() != '[') out += ',';
+                appendOption(out, std::to_string(it->first), it->first, it->second);
+            }
             break;
-        case GType:
-            for (const auto& [v, n] : counts) options.push_back(option(docTypeNames()[v], v, n));
-            break;
-        case GInstance:
-            for (const auto& [v, n] : counts) options.push_back(option(procedureNames()[v], v, n));
-            break;
+        case GType: plain(docTypeNames()); break;
+        case GInstance: plain(procedureNames()); break;
         case GCourt:
             for (uint32_t level = 1; level <= 4; ++level) {
                 std::vector<std::pair<uint32_t, uint32_t>> items;
                 for (const auto& [v, n] : counts)
                     if (ds.courts[v].level == level) items.emplace_back(v, n);
                 std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.second > b.second; });
-                json opts = json::array();
-                for (const auto& [v, n] : items) opts.push_back(option(ds.courts[v].name, v, n));
-                if (!opts.empty()) options.push_back({{"name", courtLevelNames()[level]}, {"list", opts}});
+                std::string opts;
+                for (const auto& [v, n] : items) {
+                    if (!opts.empty()) opts += ',';
+                    appendOption(opts, ds.courts[v].name, v, n);
+                }
+                appendOptionList(out, courtLevelNames()[level], opts);
             }
             break;
         case GCause:
             for (const CauseCategory& cat : ds.causeCategories) {
-                json opts = json::array();
+                std::string opts;
                 for (const auto& [v, n] : counts)
-                    if (ds.causes[v - 1].category == cat.id) opts.push_back(option(ds.causes[v - 1].name, v, n));
-                if (!opts.empty()) options.push_back({{"name", cat.name}, {"list", opts}});
+                    if (ds.causes[v - 1].category == cat.id) {
+                        if (!opts.empty()) opts += ',';
+                        appendOption(opts, ds.causes[v - 1].name, v, n);
+                    }
+                appendOptionList(out, cat.name, opts);
             }
             break;
         default: break;
     }
-    return options;
+    out += ']';
 }
 
 }  // namespace
@@ -1315,18 +1337,7 @@ std::string Catalog::judgmentSearchText(const Params& p) const {
     std::string out = "{";
     if (listing) out += "\"count\":" + std::to_string(count) + ",";
     out += "\"filters\":{\"" + std::string(kGroupKeys[facet]) + "\":";
-    if (facet == GYear) {
-        // The year options, newest first, as groupOptions gives them.
-        out += '[';
-        for (auto it = facetCounts.rbegin(); it != facetCounts.rend(); ++it) {
-            const std::string year = std::to_string(it->first);
-            if (it != facetCounts.rbegin()) out += ',';
-            out += "{\"count\":" + std::to_string(it->second) + ",\"name\":\"" + year + "\",\"value\":\"" + year + "\"}";
-        }
-        out += ']';
-    } else {
-        out += jsonText(groupOptions(ds_, facet, facetCounts));
-    }
+    appendGroupOptions(out, ds_, facet, facetCounts);
     out += "}";
     if (listing) out += ",\"list\":[" + rows + "],\"page\":" + std::to_string(page);
     out += ",\"total\":" + std::to_string(total) + "}";
