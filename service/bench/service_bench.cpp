@@ -32,6 +32,7 @@
 
 #include "../src/server.h"
 #include "../tests/service_child.h"
+#include "fixed_json_server.h"
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -237,34 +238,6 @@ void report(benchmark::State& state, const std::string& prefix, const Load& load
     state.counters[prefix + "req_per_s"] = load.perSecond;
 }
 
-// An HTTP server with the service's connection settings that answers every
-// GET with one fixed JSON body: what the loopback, the HTTP library and the
-// load itself cost, without any work behind the answer.
-class FixedJsonServer {
-public:
-    explicit FixedJsonServer(std::string body) : body_(std::move(body)) {
-        server_.set_keep_alive_max_count(1000);
-        server_.set_tcp_nodelay(true);
-        server_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body_, "application/json; charset=utf-8");
-        });
-        port_ = server_.bindAndListen("127.0.0.1", 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // The socket listens already: connections wait in the backlog until the loop accepts them.
-    }
-    ~FixedJsonServer() {
-        server_.stopAndRelease();
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    std::string body_;
-    ServiceServer server_;
-    int port_ = -1;
-    std::thread thread_;
-};
-
 // The busiest law firm's statistics (the firm with the most judgments), then
 // the fixed-JSON server with an answer of the same size, in each repetition.
 void BM_BusiestFirmStatistics16(benchmark::State& state) {
@@ -277,7 +250,7 @@ void BM_BusiestFirmStatistics16(benchmark::State& state) {
         state.SkipWithError("no statistics answer");
         return;
     }
-    FixedJsonServer fixed(std::string(answer->body.size(), ' ').replace(0, 2, "{}"));
+    FixedJsonServer fixed(FixedJsonServer::bodyOfSize(answer->body.size()));
     for (auto _ : state) {
         const Load stats = underLoad(sh.child.port, {path});
         const Load bare = underLoad(fixed.port(), {"/fixed"});

@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 
@@ -325,9 +326,77 @@ bool appendCodePoints(const std::string& text, std::vector<uint32_t>& out) {
     return true;
 }
 
-void sortUnique(std::vector<uint32_t>& v) {
+template <class T>
+void sortUnique(std::vector<T>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The keys of the keyword index: a code point, or a pair of adjacent ones.
+uint64_t gramKey(uint32_t cp) { return cp; }
+uint64_t gramKey(uint32_t first, uint32_t second) { return ((uint64_t{first} + 1) << 32) | second; }
+
+// Appends the keys of every code point and adjacent pair of `text`, using `points` as scratch.
+void appendGrams(const std::string& text, std::vector<uint32_t>& points, std::vector<uint64_t>& out) {
+    points.clear();
+    if (!appendCodePoints(text, points)) return;
+    for (size_t i = 0; i < points.size(); ++i) {
+        out.push_back(gramKey(points[i]));
+        if (i > 0) out.push_back(gramKey(points[i - 1], points[i]));
+    }
+}
+
+// The groups of an entity search's filters; a filter value's key names the group and the value.
+enum class FilterGroup { Province, City, Cause, Level, Industry };
+uint64_t filterKey(FilterGroup group, uint32_t value) { return (uint64_t{static_cast<uint32_t>(group)} << 32) | value; }
+
+// The filters of an entity search; a zero mask or an empty list is no filter.
+struct EntityFilters {
+    uint64_t provinces = 0;
+    std::vector<uint32_t> cities;
+    uint64_t causes = 0;
+    uint32_t levels = 0;      // courts and judges
+    uint32_t industries = 0;  // companies
+};
+
+EntityFilters entityFilters(const Dataset& ds, Kind kind, const Params& p) {
+    EntityFilters f;
+    for (uint32_t id : parseIdList(p, "location", 100000)) {
+        const Region* r = ds.region(id);
+        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
+        if (r->parent == 0) f.provinces |= uint64_t{1} << id;
+        else f.cities.push_back(id);
+    }
+    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds.causes.size()))) f.causes |= uint64_t{1} << id;
+    if (kind == Kind::Court || kind == Kind::Judge)
+        for (uint32_t id : parseIdList(p, "courtLevel", 4)) f.levels |= 1u << id;
+    if (kind == Kind::Company)
+        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds.industries.size())))
+            f.industries |= 1u << id;
+    return f;
+}
+
+uint32_t entityCity(const Dataset& ds, Kind kind, uint32_t id) {
+    switch (kind) {
+        case Kind::Lawyer: return ds.firms[ds.lawyers[id].firm].city;
+        case Kind::Firm: return ds.firms[id].city;
+        case Kind::Court: return ds.courts[id].city;
+        case Kind::Judge: return ds.courts[ds.judges[id].court].city;
+        case Kind::Company: return ds.companies[id].city;
+    }
+    return 0;
+}
+
+bool passes(const Dataset& ds, Kind kind, uint32_t id, const EntitySummary& s, const EntityFilters& f) {
+    if (f.provinces != 0 || !f.cities.empty()) {
+        const bool inside = ((f.provinces >> s.province) & 1) ||
+                            (!f.cities.empty() && contains(f.cities, entityCity(ds, kind, id)));
+        if (!inside) return false;
+    }
+    if (f.causes && !(s.causeMask & f.causes)) return false;
+    if (f.levels && !((f.levels >> s.level) & 1)) return false;
+    if (f.industries && !((f.industries >> s.industry) & 1)) return false;
+    return true;
 }
 
 }  // namespace
@@ -337,8 +406,28 @@ void Catalog::SortOrder::setRanks() {
     for (uint32_t i = 0; i < ids.size(); ++i) rank[ids[i]] = i;
 }
 
+void Catalog::SortOrder::setKept(const Dataset& ds, Kind kind) {
+    const size_t words = (ids.size() + 63) / 64;
+    const auto keep = [&](FilterGroup group, uint32_t value, size_t place) {
+        auto& bits = kept[filterKey(group, value)];
+        if (bits.empty()) bits.assign(words, 0);
+        bits[place / 64] |= uint64_t{1} << (place % 64);
+    };
+    const auto& sums = ds.summary[static_cast<int>(kind)];
+    for (size_t place = 0; place < ids.size(); ++place) {
+        const EntitySummary& s = sums[ids[place]];
+        keep(FilterGroup::Province, s.province, place);
+        keep(FilterGroup::City, entityCity(ds, kind, ids[place]), place);
+        for (uint32_t c = 1; c < 64; ++c)
+            if ((s.causeMask >> c) & 1) keep(FilterGroup::Cause, c, place);
+        keep(FilterGroup::Level, s.level, place);
+        keep(FilterGroup::Industry, s.industry, place);
+    }
+}
+
 Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     std::vector<uint32_t> points;
+    std::vector<uint64_t> grams;
     for (int k = 0; k < kKinds; ++k) {
         const Kind kind = static_cast<Kind>(k);
         const size_t n = ds.entityCount(kind);
@@ -350,12 +439,14 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return sums[a].lawsuit > sums[b].lawsuit; });
         byLawsuit_[k].setRanks();
-        for (uint32_t id = 1; id <= n; ++id) {
-            points.clear();
-            appendCodePoints(ds.entityName(kind, id), points);
-            if (kind == Kind::Lawyer) appendCodePoints(ds.firms[ds.lawyers[id].firm].name, points);
-            sortUnique(points);
-            for (uint32_t cp : points) byCodePoint_[k][cp].push_back(id);
+        byLawsuit_[k].setKept(ds, kind);
+        for (uint32_t place = 0; place < n; ++place) {
+            const uint32_t id = order[place];
+            grams.clear();
+            appendGrams(ds.entityName(kind, id), points, grams);
+            if (kind == Kind::Lawyer) appendGrams(ds.firms[ds.lawyers[id].firm].name, points, grams);
+            sortUnique(grams);
+            for (uint64_t g : grams) byGram_[k][g].push_back(place);
         }
     }
     for (uint32_t id = 1; id < ds.persons.size(); ++id) personByName_.emplace(ds.persons[id].name, id);
@@ -372,36 +463,76 @@ Catalog::Catalog(const Dataset& ds) : ds_(ds) {
     lawyersByYears_.setRanks();
     firmsByYears_.setRanks();
     firmsBySize_.setRanks();
+    lawyersByYears_.setKept(ds, Kind::Lawyer);
+    firmsByYears_.setKept(ds, Kind::Firm);
+    firmsBySize_.setKept(ds, Kind::Firm);
+
+    for (const Region& r : ds.regions)
+        optionText_.province.push_back(r.parent == 0 ? jsonText({{"id", r.id}, {"name", r.name}}) : "");
+    optionText_.cause.resize(ds.causes.size() + 1);
+    for (const Cause& c : ds.causes) optionText_.cause[c.id] = jsonText({{"name", c.name}, {"value", std::to_string(c.id)}});
+    for (const CauseCategory& cat : ds.causeCategories) optionText_.category.push_back(jsonText(json(cat.name)));
+    optionText_.level.resize(5);
+    for (uint32_t l = 1; l <= 4; ++l) optionText_.level[l] = jsonText({{"id", l}, {"name", courtLevelNames()[l]}});
+    optionText_.industry.resize(ds.industries.size() + 1);
+    for (uint32_t i = 1; i <= ds.industries.size(); ++i)
+        optionText_.industry[i] = jsonText({{"name", ds.industries[i - 1]}, {"value", std::to_string(i)}});
+    for (int k = 0; k < kKinds; ++k) {
+        for (uint32_t id = 1; id < ds.summary[k].size(); ++id) allFacets_[k].add(ds.summary[k][id]);
+        allFiltersText_[k] = filtersText(static_cast<Kind>(k), allFacets_[k]);
+        rowText_[k].resize(ds.summary[k].size());
+        rowWritten_[k] = std::make_unique<std::once_flag[]>(ds.summary[k].size());
+    }
+
+    if (!ds.judgments.empty()) {
+        yearStart_.assign(ds.maxYear - ds.minYear + 2, 0);
+        for (uint32_t y = ds.minYear; y <= ds.maxYear + 1; ++y)
+            yearStart_[y - ds.minYear] = static_cast<uint32_t>(
+                std::partition_point(ds.judgments.begin(), ds.judgments.end(), [&](const Judgment& g) { return g.year < y; }) -
+                ds.judgments.begin());
+    }
 }
 
-std::optional<std::vector<uint32_t>> Catalog::keywordCandidates(Kind kind, const std::string& keyword) const {
+std::optional<Catalog::Candidates> Catalog::keywordCandidates(Kind kind, const std::string& keyword) const {
     std::vector<uint32_t> points;
     if (!appendCodePoints(keyword, points)) return std::nullopt;
-    sortUnique(points);
-    const auto& index = byCodePoint_[static_cast<int>(kind)];
+    // A keyword's text holds it only if it holds each adjacent pair of it
+    // (or, for a single code point, that code point): byte search in UTF-8
+    // finds whole code points only.
+    std::vector<uint64_t> keys;
+    if (points.size() == 1) keys.push_back(gramKey(points[0]));
+    for (size_t i = 1; i < points.size(); ++i) keys.push_back(gramKey(points[i - 1], points[i]));
+    sortUnique(keys);
+    const auto& index = byGram_[static_cast<int>(kind)];
     std::vector<const std::vector<uint32_t>*> lists;
-    for (uint32_t cp : points) {
-        auto it = index.find(cp);
-        if (it == index.end()) return std::vector<uint32_t>{};
+    for (uint64_t key : keys) {
+        auto it = index.find(key);
+        if (it == index.end()) return Candidates{};
         lists.push_back(&it->second);
     }
     std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
-    std::vector<uint32_t> out = *lists.front(), next;
-    for (size_t i = 1; i < lists.size() && !out.empty(); ++i) {
+    std::vector<uint32_t> places = *lists.front(), next;
+    for (size_t i = 1; i < lists.size() && !places.empty(); ++i) {
         next.clear();
-        std::set_intersection(out.begin(), out.end(), lists[i]->begin(), lists[i]->end(), std::back_inserter(next));
-        out.swap(next);
+        std::set_intersection(places.begin(), places.end(), lists[i]->begin(), lists[i]->end(), std::back_inserter(next));
+        places.swap(next);
     }
+    Candidates out;
+    out.exact = points.size() <= 2;
+    const std::vector<uint32_t>& ids = byLawsuit_[static_cast<int>(kind)].ids;
+    for (uint32_t& place : places) place = ids[place];
+    out.ids = std::move(places);
     return out;
 }
 
 template <class Holds>
-std::vector<uint32_t> Catalog::inOrder(std::vector<uint32_t> candidates, const SortOrder& order, Holds&& holds) const {
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](uint32_t id) { return !holds(id); }),
-                     candidates.end());
-    std::sort(candidates.begin(), candidates.end(),
-              [&](uint32_t a, uint32_t b) { return order.rank[a] < order.rank[b]; });
-    return candidates;
+std::vector<uint32_t> Catalog::inOrder(Kind kind, Candidates candidates, const SortOrder& order, Holds&& holds) const {
+    std::vector<uint32_t>& ids = candidates.ids;
+    if (!candidates.exact) ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint32_t id) { return !holds(id); }), ids.end());
+    // The candidates come in the order of the judgment count already.
+    if (&order != &byLawsuit_[static_cast<int>(kind)])
+        std::sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) { return order.rank[a] < order.rank[b]; });
+    return std::move(ids);
 }
 
 std::optional<uint32_t> Catalog::findByName(Kind kind, const std::string& name, const std::string& context) const {
@@ -469,103 +600,6 @@ json Catalog::listRow(Kind kind, uint32_t id) const {
     return row;
 }
 
-namespace {
-
-// The filters of an entity search; a zero mask or an empty list is no filter.
-struct EntityFilters {
-    uint64_t provinces = 0;
-    std::vector<uint32_t> cities;
-    uint64_t causes = 0;
-    uint32_t levels = 0;      // courts and judges
-    uint32_t industries = 0;  // companies
-};
-
-EntityFilters entityFilters(const Dataset& ds, Kind kind, const Params& p) {
-    EntityFilters f;
-    for (uint32_t id : parseIdList(p, "location", 100000)) {
-        const Region* r = ds.region(id);
-        if (!r) throw ApiError("参数 location 含有未知的地区：" + std::to_string(id));
-        if (r->parent == 0) f.provinces |= uint64_t{1} << id;
-        else f.cities.push_back(id);
-    }
-    for (uint32_t id : parseIdList(p, "cause", static_cast<uint32_t>(ds.causes.size()))) f.causes |= uint64_t{1} << id;
-    if (kind == Kind::Court || kind == Kind::Judge)
-        for (uint32_t id : parseIdList(p, "courtLevel", 4)) f.levels |= 1u << id;
-    if (kind == Kind::Company)
-        for (uint32_t id : parseIdList(p, "business", static_cast<uint32_t>(ds.industries.size())))
-            f.industries |= 1u << id;
-    return f;
-}
-
-uint32_t entityCity(const Dataset& ds, Kind kind, uint32_t id) {
-    switch (kind) {
-        case Kind::Lawyer: return ds.firms[ds.lawyers[id].firm].city;
-        case Kind::Firm: return ds.firms[id].city;
-        case Kind::Court: return ds.courts[id].city;
-        case Kind::Judge: return ds.courts[ds.judges[id].court].city;
-        case Kind::Company: return ds.companies[id].city;
-    }
-    return 0;
-}
-
-bool passes(const Dataset& ds, Kind kind, uint32_t id, const EntitySummary& s, const EntityFilters& f) {
-    if (f.provinces != 0 || !f.cities.empty()) {
-        const bool inside = ((f.provinces >> s.province) & 1) ||
-                            (!f.cities.empty() && contains(f.cities, entityCity(ds, kind, id)));
-        if (!inside) return false;
-    }
-    if (f.causes && !(s.causeMask & f.causes)) return false;
-    if (f.levels && !((f.levels >> s.level) & 1)) return false;
-    if (f.industries && !((f.industries >> s.industry) & 1)) return false;
-    return true;
-}
-
-// What the keyword found, before any filter: the options a filter offers.
-struct EntityFacets {
-    uint64_t provinces = 0, causes = 0;
-    uint32_t levels = 0, industries = 0;
-
-    void add(const EntitySummary& s) {
-        provinces |= uint64_t{1} << s.province;
-        causes |= s.causeMask;
-        levels |= 1u << s.level;
-        if (s.industry) industries |= 1u << s.industry;
-    }
-};
-
-json entityFilterOptions(const Dataset& ds, Kind kind, const EntityFacets& facets) {
-    json filters = json::object();
-    json location = json::array();
-    for (const Region& r : ds.regions)
-        if (r.parent == 0 && ((facets.provinces >> r.id) & 1)) location.push_back({{"id", r.id}, {"name", r.name}});
-    filters["location"] = location;
-    if (kind == Kind::Court || kind == Kind::Judge) {
-        json levels = json::array();
-        for (uint32_t l = 1; l <= 4; ++l)
-            if ((facets.levels >> l) & 1) levels.push_back({{"id", l}, {"name", courtLevelNames()[l]}});
-        filters["courtLevel"] = levels;
-    }
-    if (kind == Kind::Company) {
-        json business = json::array();
-        for (uint32_t i = 1; i <= ds.industries.size(); ++i)
-            if ((facets.industries >> i) & 1)
-                business.push_back({{"name", ds.industries[i - 1]}, {"value", std::to_string(i)}});
-        filters["business"] = business;
-    } else {
-        json categories = json::array();
-        for (const CauseCategory& cat : ds.causeCategories) {
-            json items = json::array();
-            for (const Cause& c : ds.causes)
-                if (c.category == cat.id && ((facets.causes >> c.id) & 1))
-                    items.push_back({{"name", c.name}, {"value", std::to_string(c.id)}});
-            if (!items.empty()) categories.push_back({{"name", cat.name}, {"list", items}});
-        }
-        filters["cause"] = categories;
-    }
-    return filters;
-}
-
-}  // namespace
 
 const Catalog::SortOrder& Catalog::sortOrder(Kind kind, const std::string& sidx) const {
     if (sidx == "value.count") return byLawsuit_[static_cast<int>(kind)];
@@ -580,7 +614,76 @@ bool Catalog::nameHolds(Kind kind, uint32_t id, const std::string& keyword) cons
     return kind == Kind::Lawyer && ds_.firms[ds_.lawyers[id].firm].name.find(keyword) != std::string::npos;
 }
 
-json Catalog::entitySearch(Kind kind, const Params& p) const {
+const std::string& Catalog::rowText(Kind kind, uint32_t id) const {
+    const int k = static_cast<int>(kind);
+    std::call_once(rowWritten_[k][id], [&] { rowText_[k][id] = jsonText(listRow(kind, id)); });
+    return rowText_[k][id];
+}
+
+// What the keyword found, before any filter: the options a filter offers.
+void Catalog::Facets::add(const EntitySummary& s) {
+    provinces |= uint64_t{1} << s.province;
+    causes |= s.causeMask;
+    levels |= 1u << s.level;
+    if (s.industry) industries |= 1u << s.industry;
+}
+
+namespace {
+
+// Appends the texts of `items` whose bit is set, comma-separated, in a JSON array.
+template <class Bit>
+void appendArray(std::string& out, const std::vector<std::string>& items, Bit&& bit) {
+    out += '[';
+    bool first = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].empty() || !bit(i)) continue;
+        if (!first) out += ',';
+        out += items[i];
+        first = false;
+    }
+    out += ']';
+}
+
+}  // namespace
+
+// The keys in the order jsonText writes them (sorted): business or cause,
+// courtLevel, location.
+std::string Catalog::filtersText(Kind kind, const Facets& facets) const {
+    const OptionTexts& o = optionText_;
+    std::string out = "{";
+    if (kind == Kind::Company) {
+        out += "\"business\":";
+        appendArray(out, o.industry, [&](size_t i) { return (facets.industries >> i) & 1; });
+    } else {
+        out += "\"cause\":[";
+        bool firstCategory = true;
+        for (size_t c = 0; c < ds_.causeCategories.size(); ++c) {
+            std::string items;
+            for (const Cause& cause : ds_.causes)
+                if (cause.category == ds_.causeCategories[c].id && ((facets.causes >> cause.id) & 1)) {
+                    if (!items.empty()) items += ',';
+                    items += o.cause[cause.id];
+                }
+            if (items.empty()) continue;
+            if (!firstCategory) out += ',';
+            out += "{\"list\":[" + items + "],\"name\":" + o.category[c] + '}';
+            firstCategory = false;
+        }
+        out += ']';
+    }
+    if (kind == Kind::Court || kind == Kind::Judge) {
+        out += ",\"courtLevel\":";
+        appendArray(out, o.level, [&](size_t l) { return (facets.levels >> l) & 1; });
+    }
+    out += ",\"location\":";
+    appendArray(out, o.province, [&](size_t i) { return (facets.provinces >> ds_.regions[i].id) & 1; });
+    out += '}';
+    return out;
+}
+
+json Catalog::entitySearch(Kind kind, const Params& p) const { return json::parse(entitySearchText(kind, p)); }
+
+std::string Catalog::entitySearchText(Kind kind, const Params& p) const {
     const std::string t = paramText(p, "t");
     const int page = paramInt(p, "page", 1, 1, 100000);
     const int count = paramInt(p, "count", 10, 1, 100);
@@ -588,32 +691,98 @@ json Catalog::entitySearch(Kind kind, const Params& p) const {
     if (sidx.empty()) sidx = "value.count";
     const SortOrder& order = sortOrder(kind, sidx);
     const EntityFilters filters = entityFilters(ds_, kind, p);
+    const bool filtered =
+        filters.provinces || !filters.cities.empty() || filters.causes || filters.levels || filters.industries;
 
     // With a keyword, the index names the few ids worth checking.
     std::optional<std::vector<uint32_t>> found;
     if (!t.empty())
         if (auto candidates = keywordCandidates(kind, t))
-            found = inOrder(std::move(*candidates), order, [&](uint32_t id) { return nameHolds(kind, id, t); });
+            found = inOrder(kind, std::move(*candidates), order, [&](uint32_t id) { return nameHolds(kind, id, t); });
     const std::vector<uint32_t>& ids = found ? *found : order.ids;
+    const bool checkNames = !found && !t.empty();  // a keyword that is not UTF-8: every name is checked
 
-    const auto& sums = ds_.summary[static_cast<int>(kind)];
-    EntityFacets facets;
+    const int k = static_cast<int>(kind);
+    const auto& sums = ds_.summary[k];
+    // The options are those of every entity once what was found holds them
+    // all (always, without a keyword): the rest cannot add any.
+    Facets facets;
+    bool allOptions = t.empty();
+    const auto addFacets = [&](const EntitySummary& s) {
+        if (allOptions) return;
+        facets.add(s);
+        allOptions = facets == allFacets_[k];
+    };
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    json list = json::array();
-    for (uint32_t id : ids) {
-        if (!found && !t.empty() && !nameHolds(kind, id, t)) continue;
-        const EntitySummary& s = sums[id];
-        facets.add(s);
-        if (!passes(ds_, kind, id, s, filters)) continue;
-        if (total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(listRow(kind, id));
-        ++total;
+    std::string rows;
+    size_t shown = 0;
+    const auto addRow = [&](uint32_t id) {
+        if (shown++) rows += ',';
+        rows += rowText(kind, id);
+    };
+    if (filtered && t.empty()) {
+        // Without a keyword the filters read the order's bitsets: each group
+        // keeps the union of its values' places, the groups the intersection.
+        const size_t words = (ids.size() + 63) / 64;
+        std::vector<uint64_t> keptPlaces(words, ~uint64_t{0}), group(words, 0);
+        const auto add = [&](FilterGroup g, uint32_t value) {
+            auto it = order.kept.find(filterKey(g, value));
+            if (it == order.kept.end()) return;
+            for (size_t w = 0; w < words; ++w) group[w] |= it->second[w];
+        };
+        const auto narrow = [&] {
+            for (size_t w = 0; w < words; ++w) keptPlaces[w] &= group[w];
+            std::fill(group.begin(), group.end(), 0);
+        };
+        if (filters.provinces || !filters.cities.empty()) {
+            for (uint32_t r = 0; r < 64; ++r)
+                if ((filters.provinces >> r) & 1) add(FilterGroup::Province, r);
+            for (uint32_t c : filters.cities) add(FilterGroup::City, c);
+            narrow();
+        }
+        const std::pair<FilterGroup, uint64_t> masks[] = {{FilterGroup::Cause, filters.causes},
+                                                          {FilterGroup::Level, filters.levels},
+                                                          {FilterGroup::Industry, filters.industries}};
+        for (const auto& [g, mask] : masks) {
+            if (!mask) continue;
+            for (uint32_t v = 0; v < 64; ++v)
+                if ((mask >> v) & 1) add(g, v);
+            narrow();
+        }
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t bits = keptPlaces[w];
+            const auto n = static_cast<size_t>(std::popcount(bits));
+            if (shown == static_cast<size_t>(count) || total + n <= offset) {
+                total += n;
+                continue;
+            }
+            for (; bits; bits &= bits - 1, ++total)
+                if (total >= offset && shown < static_cast<size_t>(count))
+                    addRow(ids[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+        }
+    } else if (!filtered && !checkNames) {
+        // Every id found is listed: the page is a slice.
+        total = ids.size();
+        for (size_t i = 0; i < ids.size() && !allOptions; ++i) addFacets(sums[ids[i]]);
+        for (size_t i = offset; i < ids.size() && shown < static_cast<size_t>(count); ++i) addRow(ids[i]);
+    } else {
+        for (uint32_t id : ids) {
+            if (checkNames && !nameHolds(kind, id, t)) continue;
+            const EntitySummary& s = sums[id];
+            addFacets(s);
+            if (!passes(ds_, kind, id, s, filters)) continue;
+            if (total >= offset && shown < static_cast<size_t>(count)) addRow(id);
+            ++total;
+        }
     }
-    return {{"total", total},
-            {"list", list},
-            {"filters", entityFilterOptions(ds_, kind, facets)},
-            {"page", page},
-            {"count", count}};
+    // The keys in the order jsonText writes them (sorted).
+    std::string out = "{\"count\":" + std::to_string(count) + ",\"filters\":";
+    out += allOptions ? allFiltersText_[k] : filtersText(kind, facets);
+    out += ",\"list\":[";
+    out += rows;
+    out += "],\"page\":" + std::to_string(page) + ",\"total\":" + std::to_string(total) + "}";
+    return out;
 }
 
 json Catalog::autocomplete(Kind kind, const Params& p) const {
@@ -623,7 +792,10 @@ json Catalog::autocomplete(Kind kind, const Params& p) const {
     const SortOrder& order = byLawsuit_[static_cast<int>(kind)];
     const auto nameHoldsTerm = [&](uint32_t id) { return ds_.entityName(kind, id).find(term) != std::string::npos; };
     std::optional<std::vector<uint32_t>> found;
-    if (auto candidates = keywordCandidates(kind, term)) found = inOrder(std::move(*candidates), order, nameHoldsTerm);
+    if (auto candidates = keywordCandidates(kind, term)) {
+        candidates->exact = candidates->exact && kind != Kind::Lawyer;  // a lawyer's candidates include its firm's name
+        found = inOrder(kind, std::move(*candidates), order, nameHoldsTerm);
+    }
     for (uint32_t id : found ? *found : order.ids) {
         if (!found && !nameHoldsTerm(id)) continue;
         const std::string& name = ds_.entityName(kind, id);
@@ -956,64 +1128,122 @@ uint32_t groupValue(const Judgment& g, Group group) {
     }
 }
 
-json option(const std::string& name, uint32_t value, uint32_t n) {
-    return json{{"name", name}, {"value", std::to_string(value)}, {"count", n}};
+// One more than the largest value of a group.
+size_t groupValueCount(const Dataset& ds, Group group) {
+    switch (group) {
+        case GYear: return ds.maxYear + 1;
+        case GType: return docTypeNames().size();
+        case GInstance: return procedureNames().size();
+        case GCourt: return ds.courts.size();
+        case GCause: return 64;
+        default: return 1;
+    }
 }
 
-// The options of one group with their counts: years newest first, courts by
-// level and then by count, causes by category.
-json groupOptions(const Dataset& ds, Group group, const std::map<uint32_t, uint32_t>& counts) {
-    json options = json::array();
+// The posting lists of the entities a relation names, when it names them by
+// id and they have any (a person, a cause, a level or a year has none).
+const Postings* relationPostings(const Dataset& ds, const RelFilter& f) {
+    if (!f.on || !f.wantedName.empty()) return nullptr;
+    switch (f.r) {
+        case Rel::Firm: return &ds.byKind[static_cast<int>(Kind::Firm)];
+        case Rel::Lawyer: return &ds.byKind[static_cast<int>(Kind::Lawyer)];
+        case Rel::Court: return &ds.byKind[static_cast<int>(Kind::Court)];
+        case Rel::Judge: return &ds.byKind[static_cast<int>(Kind::Judge)];
+        case Rel::Company: return &ds.byKind[static_cast<int>(Kind::Company)];
+        default: return nullptr;
+    }
+}
+
+// One option of a group, {"count","name","value"}, appended as JSON text.
+void appendOption(std::string& out, const std::string& name, uint32_t value, uint32_t n) {
+    out += "{\"count\":" + std::to_string(n) + ",\"name\":";
+    appendJsonString(out, name);
+    out += ",\"value\":\"" + std::to_string(value) + "\"}";
+}
+
+// A titled list of options, {"list","name"}; none when there are no options.
+void appendOptionList(std::string& out, const std::string& title, const std::string& options) {
+    if (options.empty()) return;
+    if (out.back() != '[') out += ',';
+    out += "{\"list\":[" + options + "],\"name\":";
+    appendJsonString(out, title);
+    out += '}';
+}
+
+// The options of one group with their counts, as a JSON array: years newest
+// first, courts by level and then by count, causes by category.
+void appendGroupOptions(std::string& out, const Dataset& ds, Group group, const std::map<uint32_t, uint32_t>& counts) {
+    out += '[';
+    const auto plain = [&](const std::vector<std::string>& names) {
+        for (const auto& [v, n] : counts) {
+            if (out.back() != '[') out += ',';
+            appendOption(out, names[v], v, n);
+        }
+    };
     switch (group) {
         case GYear:
-            for (auto it = counts.rbegin(); it != counts.rend(); ++it)
-                options.push_back(option(std::to_string(it->first), it->first, it->second));
+            for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+                if (out.back() != '[') out += ',';
+                appendOption(out, std::to_string(it->first), it->first, it->second);
+            }
             break;
-        case GType:
-            for (const auto& [v, n] : counts) options.push_back(option(docTypeNames()[v], v, n));
-            break;
-        case GInstance:
-            for (const auto& [v, n] : counts) options.push_back(option(procedureNames()[v], v, n));
-            break;
+        case GType: plain(docTypeNames()); break;
+        case GInstance: plain(procedureNames()); break;
         case GCourt:
             for (uint32_t level = 1; level <= 4; ++level) {
                 std::vector<std::pair<uint32_t, uint32_t>> items;
                 for (const auto& [v, n] : counts)
                     if (ds.courts[v].level == level) items.emplace_back(v, n);
                 std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.second > b.second; });
-                json opts = json::array();
-                for (const auto& [v, n] : items) opts.push_back(option(ds.courts[v].name, v, n));
-                if (!opts.empty()) options.push_back({{"name", courtLevelNames()[level]}, {"list", opts}});
+                std::string opts;
+                for (const auto& [v, n] : items) {
+                    if (!opts.empty()) opts += ',';
+                    appendOption(opts, ds.courts[v].name, v, n);
+                }
+                appendOptionList(out, courtLevelNames()[level], opts);
             }
             break;
         case GCause:
             for (const CauseCategory& cat : ds.causeCategories) {
-                json opts = json::array();
+                std::string opts;
                 for (const auto& [v, n] : counts)
-                    if (ds.causes[v - 1].category == cat.id) opts.push_back(option(ds.causes[v - 1].name, v, n));
-                if (!opts.empty()) options.push_back({{"name", cat.name}, {"list", opts}});
+                    if (ds.causes[v - 1].category == cat.id) {
+                        if (!opts.empty()) opts += ',';
+                        appendOption(opts, ds.causes[v - 1].name, v, n);
+                    }
+                appendOptionList(out, cat.name, opts);
             }
             break;
         default: break;
     }
-    return options;
+    out += ']';
 }
 
 }  // namespace
 
-json Catalog::judgmentRow(uint32_t index) const {
+// The keys in the order jsonText writes them (sorted).
+void Catalog::appendJudgmentRow(std::string& out, uint32_t index) const {
     const Judgment& g = ds_.judgments[index];
-    return {{"title", judgmentTitle(index)},
-            {"court", ds_.courts[g.court].name},
-            {"no", caseNumber(index)},
-            {"identifier", judgmentIdentifier(index + 1)},
-            {"year", g.year},
-            {"type", docTypeNames()[g.docType]},
-            {"instance", procedureNames()[g.procedure]},
-            {"cause", ds_.causes[g.cause - 1].name}};
+    out += "{\"cause\":";
+    appendJsonString(out, ds_.causes[g.cause - 1].name);
+    out += ",\"court\":";
+    appendJsonString(out, ds_.courts[g.court].name);
+    out += ",\"identifier\":";
+    appendJsonString(out, judgmentIdentifier(index + 1));
+    out += ",\"instance\":";
+    appendJsonString(out, procedureNames()[g.procedure]);
+    out += ",\"no\":";
+    appendJsonString(out, caseNumber(index));
+    out += ",\"title\":";
+    appendJsonString(out, judgmentTitle(index));
+    out += ",\"type\":";
+    appendJsonString(out, docTypeNames()[g.docType]);
+    out += ",\"year\":" + std::to_string(g.year) + "}";
 }
 
-json Catalog::judgmentSearch(const Params& p) const {
+json Catalog::judgmentSearch(const Params& p) const { return json::parse(judgmentSearchText(p)); }
+
+std::string Catalog::judgmentSearchText(const Params& p) const {
     const int page = paramInt(p, "page", 1, 1, 100000);
     const int count = paramInt(p, "count", 10, 1, 100);
     const std::string baseType = paramText(p, "baseType");
@@ -1034,23 +1264,82 @@ json Catalog::judgmentSearch(const Params& p) const {
     std::map<uint32_t, uint32_t> facetCounts;
     size_t total = 0;
     const size_t offset = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    json list = json::array();
-    forBaseJudgmentsNewestFirst(ds_, b, [&](uint32_t j) {
-        const Judgment& g = ds_.judgments[j];
-        if (related.on && !holdsRelated(ds_, g, b, related)) return;
-        // A facet counts the judgments that pass every other group's filter.
-        const int failed = groups.failedGroup(g);
-        if (failed == GNone || failed == facet) ++facetCounts[groupValue(g, facet)];
-        if (failed != GNone) return;
-        if (listing && total >= offset && list.size() < static_cast<size_t>(count)) list.push_back(judgmentRow(j));
-        ++total;
-    });
-
-    json out = {{"total", total}, {"filters", {{kGroupKeys[facet], groupOptions(ds_, facet, facetCounts)}}}};
-    if (listing) {
-        out["list"] = list;
-        out["page"] = page;
-        out["count"] = count;
+    std::string rows;
+    size_t shown = 0;
+    const auto addRow = [&](uint32_t j) {
+        if (shown++) rows += ',';
+        appendJudgmentRow(rows, j);
+    };
+    bool onlyYears = !related.on && facet == GYear;
+    for (int k = GType; k < GNone; ++k) onlyYears = onlyYears && groups.values[k].empty();
+    if (onlyYears && !yearStart_.empty()) {
+        // No filter but the years, whose options are the year counts: each
+        // year's judgments are one range of the base's ascending postings,
+        // found by binary search, and the page is read from the newest range down.
+        const uint32_t* first = nullptr;  // the base's postings; none: every judgment
+        size_t size = ds_.judgments.size();
+        if (!b.any) {
+            const Postings& post = ds_.byKind[static_cast<int>(b.kind)];
+            first = post.begin(b.id);
+            size = post.count(b.id);
+        }
+        const auto at = [&](size_t i) { return first ? first[i] : static_cast<uint32_t>(i); };
+        const auto from = [&](uint32_t judgment) {
+            return first ? static_cast<size_t>(std::lower_bound(first, first + size, judgment) - first) : judgment;
+        };
+        const std::vector<uint32_t>& wanted = groups.values[GYear];
+        for (uint32_t y = ds_.maxYear + 1; y-- > ds_.minYear;) {
+            const size_t lo = from(yearStart_[y - ds_.minYear]), hi = from(yearStart_[y + 1 - ds_.minYear]);
+            if (lo == hi) continue;
+            facetCounts[y] = static_cast<uint32_t>(hi - lo);
+            if (!wanted.empty() && !contains(wanted, y)) continue;
+            if (listing && total + (hi - lo) > offset)
+                for (size_t i = hi - (offset > total ? offset - total : 0); i-- > lo && shown < static_cast<size_t>(count);)
+                    addRow(at(i));
+            total += hi - lo;
+        }
+    } else {
+        // Counted by value first: the values of a group are small numbers.
+        std::vector<uint32_t> byValue(groupValueCount(ds_, facet), 0);
+        const auto visit = [&](uint32_t j) {
+            const Judgment& g = ds_.judgments[j];
+            if (related.on && !holdsRelated(ds_, g, b, related)) return;
+            // A facet counts the judgments that pass every other group's filter.
+            const int failed = groups.failedGroup(g);
+            if (failed == GNone || failed == facet) ++byValue[groupValue(g, facet)];
+            if (failed != GNone) return;
+            if (listing && total >= offset && shown < static_cast<size_t>(count)) addRow(j);
+            ++total;
+        };
+        // A relation to an entity named by id holds only in the judgments of
+        // that entity: the walk takes the judgments the base shares with it.
+        if (const Postings* other = relationPostings(ds_, related)) {
+            const uint32_t id = static_cast<uint32_t>(related.wanted & 0xFFFFFFFFu);
+            std::vector<uint32_t> shared;
+            if (id < other->offsets.size() - 1) {
+                if (b.any) {
+                    shared.assign(other->begin(id), other->end(id));
+                } else {
+                    const Postings& own = ds_.byKind[static_cast<int>(b.kind)];
+                    std::set_intersection(own.begin(b.id), own.end(b.id), other->begin(id), other->end(id),
+                                          std::back_inserter(shared));
+                }
+            }
+            for (size_t i = shared.size(); i-- > 0;) visit(shared[i]);
+        } else {
+            forBaseJudgmentsNewestFirst(ds_, b, visit);
+        }
+        for (uint32_t v = 0; v < byValue.size(); ++v)
+            if (byValue[v]) facetCounts.emplace(v, byValue[v]);
     }
+
+    // The keys in the order jsonText writes them (sorted).
+    std::string out = "{";
+    if (listing) out += "\"count\":" + std::to_string(count) + ",";
+    out += "\"filters\":{\"" + std::string(kGroupKeys[facet]) + "\":";
+    appendGroupOptions(out, ds_, facet, facetCounts);
+    out += "}";
+    if (listing) out += ",\"list\":[" + rows + "],\"page\":" + std::to_string(page);
+    out += ",\"total\":" + std::to_string(total) + "}";
     return out;
 }

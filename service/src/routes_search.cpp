@@ -5,8 +5,9 @@ using httplib::Request;
 
 namespace {
 
-json entitySearch(const RouteContext& c, const Request& req, const Params& p) {
-    return c.catalog.entitySearch(kindOf(req), p);
+// Both searches write their answers as text, without a JSON tree.
+std::shared_ptr<const std::string> entitySearch(const RouteContext& c, const Request& req, const Params& p) {
+    return std::make_shared<const std::string>(c.catalog.entitySearchText(kindOf(req), p));
 }
 
 json autocomplete(const RouteContext& c, const Request& req, const Params& p) {
@@ -17,17 +18,17 @@ json lookupId(const RouteContext& c, const Request& req, const Params& p) {
     return c.catalog.lookupId(kindOf(req), p);
 }
 
-json judgmentSearch(const RouteContext& c, const Request&, const Params& p) {
-    return c.catalog.judgmentSearch(p);
+std::shared_ptr<const std::string> judgmentSearch(const RouteContext& c, const Request&, const Params& p) {
+    return std::make_shared<const std::string>(c.catalog.judgmentSearchText(p));
 }
 
 }  // namespace
 
 std::vector<Route> searchRoutes() {
     return {
-        {Method::Get, "/rest/" + kKindPattern + "/search", dataRoute<entitySearch>},
+        {Method::Get, "/rest/" + kKindPattern + "/search", dataTextRoute<entitySearch>},
         {Method::Get, "/rest/" + kKindPattern + "/autocomplete", dataRoute<autocomplete>},
         {Method::Get, "/rest/" + kKindPattern + "/id", dataRoute<lookupId>},
-        {Method::Get, "/rest/search", dataRoute<judgmentSearch>},
+        {Method::Get, "/rest/search", dataTextRoute<judgmentSearch>},
     };
 }

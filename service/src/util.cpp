@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 uint64_t mix64(uint64_t x) {
@@ -151,6 +152,38 @@ std::string toHex(const unsigned char* data, size_t n) {
 }
 
 std::string jsonText(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void appendJsonString(std::string& out, std::string_view s) {
+    // Text that is not UTF-8 takes jsonText's replacement of the bad bytes.
+    if (!validUtf8(s)) {
+        out += jsonText(json(std::string(s)));
+        return;
+    }
+    // In UTF-8 a byte below 0x80 is a code point of its own: what jsonText
+    // escapes are the quote, the backslash and the control characters.
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c <= 0x1F) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
 
 std::string htmlEscape(std::string_view s) {
     std::string out;

@@ -49,6 +49,8 @@ std::vector<std::string> splitComma(std::string_view s);
 std::string trim(std::string_view s);
 std::string toHex(const unsigned char* data, size_t n);
 std::string jsonText(const json& j);  // never throws on bad UTF-8
+// Appends the string as jsonText writes it (quoted, escaped), without a JSON value.
+void appendJsonString(std::string& out, std::string_view s);
 std::string htmlEscape(std::string_view s);
 std::string urlEncode(std::string_view s);  // every byte but unreserved ASCII
 // A Host header fit to stand in a link: a name of letters, digits, "-" and

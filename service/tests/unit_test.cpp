@@ -84,6 +84,21 @@ TEST(Utf8, AcceptsTextAndRejectsBrokenBytes) {
         EXPECT_FALSE(validUtf8(bad));
 }
 
+// Strings written straight into answer text read exactly as jsonText writes
+// them: escapes, control characters, and bytes that are not UTF-8.
+TEST(JsonText, AppendedStringsAreThoseOfJsonText) {
+    const std::string cases[] = {
+        "", "北京市朝阳区人民法院", "quote \" and backslash \\", "\b\f\n\r\t", std::string("nul\0byte", 8),
+        "\x01\x1f\x7f", "/slash", "\xff\xfe", "\xe5\x8c", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "😀 emoji",
+    };
+    for (const std::string& text : cases) {
+        std::string out = "[", expected = "[";
+        appendJsonString(out, text);
+        expected += jsonText(json(text));
+        EXPECT_EQ(out, expected) << testing::PrintToString(text);
+    }
+}
+
 TEST(RequestLog, MasksSecretsAndListsRepeatedKeys) {
     httplib::Request req;
     req.method = "POST";
@@ -310,6 +325,77 @@ TEST(Dataset, SmallScaleFillsEveryBlockSomewhere) {
                 EXPECT_TRUE(filled) << kindWord(kind) << " " << block;
             }
         }
+    }
+}
+
+// The answers of the list queries, written as text from kept pieces, bitsets
+// and year ranges, are byte for byte those of the build that scanned every
+// entity and judgment and wrote a JSON tree (their SHA-256 at default scale,
+// seed 1): lists with and without keyword, filter and sort option, keywords
+// of one, two and more characters, judgment lists by page, by years, by
+// other filters and by a relation to another entity.
+TEST(Catalog, ListAnswersAreThoseOfTheScanningBuild) {
+    Dataset ds;
+    generateDataset(ds, 1, "default");
+    ds.buildIndexes();
+    const Catalog cat(ds);
+    struct Case {
+        const char* kind;  // an entity kind, or "search" for the judgment search
+        const char* query;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {"lawyer", "", "521d18fa8aaa17c3be688ab203aa6a7c2f5fb2ad696e895526f47a5db0448c3e"},
+        {"lawfirm", "sidx=lawyer&page=2", "4212fade0ec4d652515c33ad07b8f685e917454fc9cd4ab51d0ef04ae524816e"},
+        {"court", "count=100", "90d15686ab7fa5904d24bfbea9d7736018dca7a838aca056970e4352e16a2829"},
+        {"judge", "page=30", "2932f91892585947f08e6bcd2dc5d39c1a2050c8ba2ec119b71232e609949846"},
+        {"corporate", "page=4&count=50", "4b13837b47ed2425657c110c8bf9863f5dde875ae87f888687eb3937a21e907d"},
+        {"lawyer", "sidx=practiceYear&page=3&location=3&cause=1,2", "9afda35b2eb84e80a5e7588b105ac7cf602449b879621bc1ebc030d8883746ce"},
+        {"lawfirm", "sidx=practiceYear&location=101,2&page=2", "29cdd8a6b29ef7d5ee3441ffccec11a65e2ba1720d5d30a4b2b595744205de10"},
+        {"judge", "courtLevel=3,4&cause=7&page=5", "1ac491a4e21701a956f43073c4dbcffd81fc6cb94cd2259ddc9da959f9358827"},
+        {"court", "location=1&courtLevel=4", "cf597e1ec9a85ea916063fa0dd66418884ba8a96d3e68591903cab1803f780e3"},
+        {"corporate", "business=2,5&location=3,4&page=2", "54534203970807f19eede49fc93246ce6fc201fabf4c34d31ce1d5bd124ac1bb"},
+        {"lawyer", "cause=30", "c3ecbbb946ad2c9b9bd7c0b8bd12111db9fc9f39f42a7aad487828ef2d7eb485"},
+        {"corporate", "location=5", "1385b283d074e26123914323b75174814d6b67900abf9bef52ff745512acaa49"},
+        {"lawyer", "t=王", "9aaf5c76700d00be67a16875f532c8b5548426f2bbbc01c2ebf12aa6f58e49a3"},
+        {"lawyer", "t=律师事务所&sidx=practiceYear&page=7", "48a995f3d57a08b58169a5b7bc24d718bceb11dd6147ec847c3affe9dcba65ab"},
+        {"lawyer", "t=王王", "7ee96dac0be0f410aabd00b2868aca1afa6b7fd59e253ecb167bdfe13fb4822a"},
+        {"lawfirm", "t=北京&sidx=lawyer", "c89f1956788bf1dfef5e34d635cc5976916574924504adaeb5a32f743100b7db"},
+        {"judge", "t=王&courtLevel=3", "ed86dfa91711ad542be190f6c9c83b7b521b1758f428817edb9b79d2ef600ebd"},
+        {"court", "t=中级人民法院&page=2", "20aed3b94685252851a8aa55f847faf3b31c2dd7d8d8a38e5ecea97f2b87d88f"},
+        {"corporate", "t=科技", "324e065ebb625dc0b81c58f7f6a6f0115272dc5e836f5535fa744f6e07d4cad8"},
+        {"corporate", "t=公司&business=1,3&page=3", "4d933804e1a8a295679b4a0b2fe1060b321093710ff7331dfbdccf00fa2d2493"},
+        {"lawyer", "t=张&cause=3", "39959c8a289ee6757872cbf455bbfc7921e1a277979daeb9cb36d3091f3157a9"},
+        {"lawyer", "t=王律", "7ee96dac0be0f410aabd00b2868aca1afa6b7fd59e253ecb167bdfe13fb4822a"},
+        {"judge", "t=x", "42c81f9860c09ec09b89cbbbb4f99250b23b8d5d4ad17220b990d314e605bcff"},
+        {"search", "baseType=lawfirm&id=1", "af8d1075b64adbcec84da8a94e67cdd9ff968f49164c92c717c5e9916404af14"},
+        {"search", "baseType=lawfirm&id=1&page=5", "35c25eed251797f7c60a29710b27b82b08bf1d9ce98f92947d1afc8287494c09"},
+        {"search", "baseType=lawfirm&id=1&year=2014,2012&page=2&count=7", "31a4fd0b29bb4605613c36e5cb19d121505261389d1a9e0d328aa67646a8a7e1"},
+        {"search", "baseType=corporate&id=2&filter=year&year=2013", "b9201d8bff5d7561d85fba4061b02ff0b740888d9299d16f730cee5e67e3523f"},
+        {"search", "year=2015&page=40&count=9", "23342adc571ab86ca8c6766b8fbcf75061d4d34259f3c478618c604531b70a58"},
+        {"search", "baseType=court&id=3&year=2008,2011,2011", "16d732a683118d1a67b69413ad2535d4aae6e96a18cb686166941db662c8eff7"},
+        {"search", "baseType=judge&id=5&page=9999", "50e43c99be4c36e1295a385517b4dbe70c75740f1cfb89a1c0eb5ff856e9ebef"},
+        {"search", "baseType=lawyer&id=1&relType=cause&relId=1", "390c7d9608ae7da26e343b37b13147ab45d118fb4e7deb3bcffc844f3391ee85"},
+        {"search", "baseType=lawfirm&id=1&relType=lawfirm&relId=331", "bf9141bf193a932e9582579148b2076a3a80d676e681d35df642283dd3edcc02"},
+        {"search", "baseType=lawfirm&id=1&relType=lawyer&relId=1789&filter=courtList", "6600e7b5068e741372e9951e9f594c841189426764b0ee88ecc18c9e4dc90e9a"},
+        {"search", "baseType=lawfirm&id=1&relType=court&relId=462&page=2&count=3", "6ff58a6c867ed7c117b03bf1d5bc3e42a6f6fad545fffd71a62faa1fcde20318"},
+        {"search", "baseType=lawfirm&id=1&relType=judge&relId=1864&filter=causeList", "33735f8d6fdad82d146c4756979ed86f5291edd59af6e7964b54429873d24552"},
+        {"search", "baseType=lawfirm&id=1&relType=corporate&relId=164&year=2014,2013", "38183917cf07d08a7ac0d29bdccb03817882b08c859fb55dc988f0f13509e8e3"},
+        {"search", "relType=court&relId=462&typeList=1,2&page=3", "84ea7907247a6a4f2b966b1d486d999becb3501097dc738b4f08e18c8f853b98"},
+        {"search", "baseType=lawfirm&id=1&filter=instance&typeList=1", "4b406126b25b63a7cf6c051332bf7afa4e7513041099be42adcb06d08959441f"},
+    };
+    for (const Case& c : cases) {
+        Params p;
+        std::istringstream query(c.query);
+        for (std::string pair; std::getline(query, pair, '&');) {
+            const size_t eq = pair.find('=');
+            p[pair.substr(0, eq)].push_back(pair.substr(eq + 1));
+        }
+        Kind kind = Kind::Lawyer;
+        const bool judgments = std::string(c.kind) == "search";
+        ASSERT_TRUE(judgments || parseKind(c.kind, kind));
+        const std::string text = judgments ? cat.judgmentSearchText(p) : cat.entitySearchText(kind, p);
+        EXPECT_EQ(sha256Hex(text), c.sha256) << c.kind << " " << c.query << "\n" << text.substr(0, 300);
     }
 }
 

@@ -83,7 +83,12 @@ def requests_for(service):
         for params in [{}, {"t": "律"}, {"t": "张"}, {"t": "市"}, {"t": "公司"}, {"page": 2, "count": 50},
                        {"page": 9999}, {"sidx": "practiceYear"}, {"sidx": "lawyer"}, {"sidx": "bad"},
                        {"location": "1"}, {"location": "101,2"}, {"location": "99999"}, {"cause": "1,2"},
-                       {"courtLevel": "3"}, {"business": "2"}, {"t": "王", "cause": "3", "location": "1"}]:
+                       {"courtLevel": "3"}, {"business": "2"}, {"t": "王", "cause": "3", "location": "1"},
+                       {"t": "北京"}, {"t": "北京市"}, {"t": "人民法院"}, {"t": "科技"}, {"t": "王王"},
+                       {"t": "律师事务所", "sidx": "practiceYear"}, {"t": "市", "sidx": "lawyer", "page": 2},
+                       {"t": "中级", "courtLevel": "3,4"}, {"t": "公司", "business": "1,3", "page": 3},
+                       {"t": "x"}, {"t": "张", "location": "101"}, {"cause": "5", "sidx": "practiceYear", "page": 2},
+                       {"location": "1,2,3", "page": 4, "count": 100}]:
             out.append(("GET", q(base + "/search", **params)))
         for term in ["张", "市", "王", "律师", "x"]:
             out.append(("GET", q(base + "/autocomplete", term=term)))
@@ -110,15 +115,32 @@ def requests_for(service):
                         params["filter"] = filt
                     out.append(("GET", q("/rest/search", **params)))
             out.append(("GET", q("/rest/search", baseType=kind, id=i, year="2014", typeList="1", page=2)))
+            for params in [{}, {"page": 2}, {"page": 7, "count": 3}, {"year": "2014"}, {"year": "2016,2013"},
+                           {"year": "2013,2013,1990", "page": 2, "count": 5}, {"filter": "year", "year": "2015"},
+                           {"page": 9999}]:
+                out.append(("GET", q("/rest/search", baseType=kind, id=i, **params)))
         for row in rows[:3]:
             out.append(("GET", q("/rest/search", baseType=kind, id=row["id"], relType="lawfirm",
                                  rel=row.get("office", row["name"]))))
+            # Relations to the entities the profile ranks first, which its judgments do hold.
+            stats = (get_json(service, f"{base}/rel/{row['id']}") or {}).get("response", {})
+            for block, rel in [("lawfirmData", "lawfirm"), ("lawyerData", "lawyer"), ("courtData", "court"),
+                               ("judgeData", "judge"), ("clientData", None)]:
+                for top in stats.get(block, {}).get("list", [])[:2]:
+                    relType = rel or ("corporate" if top.get("key") == "corporate" else "person")
+                    for extra in [{}, {"page": 2, "count": 5}, {"year": "2014,2012"}, {"filter": "courtList"},
+                                  {"filter": "year", "typeList": "1"}]:
+                        out.append(("GET", q("/rest/search", baseType=kind, id=row["id"], relType=relType,
+                                             relId=top["id"], **extra)))
+            for rel in ["lawfirm", "court", "corporate"]:
+                out.append(("GET", q("/rest/search", relType=rel, relId=row["id"], year="2013")))
             out.append(("GET", q("/" + kind, id=row["id"])))
             out.append(("GET", q("/" + kind, name=row["name"])))
         out.append(("GET", q("/" + kind, id="0")))
     for params in [{}, {"page": 3, "count": 100}, {"filter": "year"}, {"filter": "courtList"},
                    {"filter": "causeList"}, {"filter": "bad"}, {"year": "2015,2014", "causeList": "1,2,3"},
-                   {"courtList": "1,2", "instance": "2"}, {"baseType": "bad"}, {"baseType": "lawyer"}]:
+                   {"courtList": "1,2", "instance": "2"}, {"baseType": "bad"}, {"baseType": "lawyer"},
+                   {"year": "2012", "page": 40, "count": 7}, {"year": "2016,2011"}, {"page": 2000, "count": 10}]:
         out.append(("GET", q("/rest/search", **params)))
     listed = get_json(service, q("/rest/search", count=100, page=2)) or {}
     for row in listed.get("response", {}).get("list", [])[:40]:
