@@ -326,7 +326,8 @@ private:
                 return false;
             }
             if (mayFail) continue;
-            remember("# way " + way.name + " ends: " + why.substr(0, 120));
+            // Why names what showed (typed codes too): the trace takes the line alone.
+            remember("# way " + way.name + " ends: " + why.substr(0, 120), "# way " + way.name + " ends: " + line);
             return false;
         }
         ++figures.second;
