@@ -11,6 +11,7 @@
 #include "core/internal.h"
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
+#include "widgets/field_impl.h"
 
 #include <engine/clock.h>
 #include <engine/automation/flow.h>
@@ -309,6 +310,7 @@ private:
         ++wayRuns_;
         const std::string n = std::to_string(options_.seed) + "x" + std::to_string(wayRuns_);
         remember("# way " + way.name);
+        closeAlerts();  // one that came late, after the check
         for (const auto& written : way.lines) {
             const bool mayFail = written.rfind("? ", 0) == 0;
             const std::string line = mayFail ? written.substr(2) : written;
@@ -561,6 +563,16 @@ private:
         int selected = -1;
         auto tabs = session_.tabButtons(selected);
         if (tabs.empty()) return;
+        // On a small screen the keyboard covers the tab bar: a person puts it
+        // away first, with its return key.
+        if (const std::string field = editedField(); !field.empty()) {
+            cmd("submit " + inQuotes(field) + "  # the keyboard away");
+            closeAlerts();
+            if (exitRequested()) afterEvent();
+            if (!rest("after the return key")) return;
+            tabs = session_.tabButtons(selected);
+            if (tabs.empty()) return;
+        }
         const std::string onTabs = screenNow(), shownOnTabs = session_.visibleText();
         changed = false;
         for (int i = 0; i < int(tabs.size()) && !changed; ++i) {
@@ -577,6 +589,18 @@ private:
             return;
         }
         ++checksPassed_;
+    }
+
+    // The field being edited (the keyboard shows), by the name a flow line
+    // takes: its placeholder, else its label; empty when none is.
+    static std::string editedField() {
+        for (auto& w : detail::rt().fields)
+            if (auto f = w.lock())
+                if (!f->removed() && f->focused()) {
+                    const auto& impl = static_cast<const FieldImpl&>(f->impl());
+                    return impl.placeholder.empty() ? impl.label : impl.placeholder;
+                }
+        return {};
     }
 
     void closeAlerts() {
