@@ -14,6 +14,7 @@
 
 #include "App.h"
 #include "config.h"
+#include "monkeyWays.h"
 #include "scenes/scenes.h"
 #include "shell/helpers.h"
 
@@ -23,6 +24,7 @@ struct Arguments {
     std::string flow, origin, requestLog, documents, device = "iphone6";
     std::string monkeySeed, monkeyEvents = "1000", faults;  // no --faults: the monkey's default faults, none for a flow
     bool debug = false;
+    bool signedIn = false;  // the monkey signs in first and takes ways into the member screens
     bool accessibility = false;  // the desktop's accessibility bridge on from the start
     bool probeFirstFrame = false;  // benchmarks: draw the launch cover once and exit
 };
@@ -30,7 +32,7 @@ struct Arguments {
 void usage() {
     std::cerr << "usage: legal-client [--origin URL] [--device NAME] [--documents DIR] [--debug] [--accessibility]\n"
                  "       legal-client --flow FILE|- [--origin URL] [--request-log FILE] [--faults SPEC] [--documents DIR] [--device NAME] [--accessibility]\n"
-                 "       legal-client --monkey SEED --events N [--faults SPEC] [--origin URL] [--documents DIR] [--device NAME]\n"
+                 "       legal-client --monkey SEED --events N [--signed-in] [--faults SPEC] [--origin URL] [--documents DIR] [--device NAME]\n"
                  "devices:";
     for (auto& d : engine::deviceProfiles()) std::cerr << " " << d;
     std::cerr << "\n";
@@ -53,6 +55,7 @@ bool parse(int argc, char** argv, Arguments& a) {
         else if (k == "--events") { if (!value(a.monkeyEvents)) return false; }
         else if (k == "--faults") { if (!value(a.faults)) return false; }
         else if (k == "--debug") a.debug = true;
+        else if (k == "--signed-in") a.signedIn = true;
         else if (k == "--accessibility") a.accessibility = true;
         else if (k == "--probe-first-frame") a.probeFirstFrame = true;
         else if (k == "--help" || k == "-h") return false;
@@ -128,6 +131,10 @@ int main(int argc, char** argv) {
         }
         monkey.documentsDir = args.documents;
         monkey.words = kMonkeyWords;
+        if (args.signedIn) {
+            monkey.opening = monkeyWays::opening();
+            monkey.ways = monkeyWays::ways();
+        }
     }
     const bool flow = !args.flow.empty() || monkeyRun;
     if (args.probeFirstFrame) probeFirstFrame(argc, argv, args);
@@ -151,6 +158,7 @@ int main(int argc, char** argv) {
         }
     }
     if (origin.empty()) origin = config::defaultOrigin;
+    monkey.outbox = service.outbox();
 
     std::unique_ptr<App> app;
     std::string refused;

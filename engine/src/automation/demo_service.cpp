@@ -77,6 +77,10 @@ std::string DemoService::start(const DemoServiceOptions& options, std::string& e
     return {};
 }
 
+std::string DemoService::outbox() const {
+    return impl_->data ? impl_->data->filePath("outbox.jsonl").toStdString() : std::string();
+}
+
 void DemoService::stop() {
     if (impl_->process.state() != QProcess::NotRunning) {
         impl_->process.terminate();

@@ -2,12 +2,16 @@
 // commands (tap, drag, key, input, alert, wait, settle), against a service
 // that may answer slowly, wrongly or not at all. It fails on a crash or on a
 // screen that no longer answers the back key or the tab bar, naming the seed,
-// the event and the events that led there (as flow lines, to replay).
+// the event and the events that led there (as flow lines, to replay). With
+// the client's ways it also takes, now and then, a scripted way into screens
+// that random events seldom reach (a sign-in, a captcha read from the demo
+// service's outbox) and goes on at random from there.
 #include "core/clock_impl.h"
 #include "automation/flow_driver.h"
 #include "core/internal.h"
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
+#include "widgets/field_impl.h"
 
 #include <engine/clock.h>
 #include <engine/automation/flow.h>
@@ -20,6 +24,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +245,7 @@ public:
         net_ = net.get();
         setHttpTransport(std::move(net));
         if (!launch(false)) return finish(1, wall);
+        if (!options_.ways.empty() && !open()) return finish(1, wall);
         for (event_ = 1; event_ <= options_.events; ++event_) {
             randomEvent();
             afterEvent();
@@ -245,24 +253,128 @@ public:
             if (event_ % options_.burst == 0 || event_ == options_.events) {
                 stuckCheck();
                 if (failed_) return finish(1, wall);
+                if (!options_.ways.empty() && chance(options_.wayChance)) {
+                    takeWay(options_.ways[size_t(pick(int(options_.ways.size())))]);
+                    if (failed_) return finish(1, wall);
+                }
             }
         }
         return finish(0, wall);
     }
 
 private:
-    // One command through the flow runner; its line goes into the log.
-    std::string cmd(const std::string& line) {
-        remember(line);
+    // One command through the flow runner; its line goes into the log. The
+    // trace takes `traced` when given: a way's line as written, before the
+    // outbox's values (captchas differ from run to run) went in.
+    std::string cmd(const std::string& line, const std::string& traced = {}) {
+        remember(line, traced);
         return session_.run(line);
     }
 
-    void remember(const std::string& line) {
+    void remember(const std::string& line, const std::string& traced = {}) {
         all_.push_back(line);
         last_.push_back("#" + std::to_string(event_) + " " + line);
         if (last_.size() > 25) last_.pop_front();
-        trace_ = (trace_ ^ std::hash<std::string>{}(line)) * 1099511628211ull;
+        trace_ = (trace_ ^ std::hash<std::string>{}(traced.empty() ? line : traced)) * 1099511628211ull;
         noteCrashContext();
+    }
+
+    // ---- ways (the signed-in mode) ----
+
+    // The opening lines, then the first way until it holds.
+    bool open() {
+        remember("# opening");
+        for (const auto& line : options_.opening) {
+            const std::string why = cmd(line);
+            afterEvent();
+            if (failed_) return false;
+            if (!why.empty()) {
+                fail("the opening line \"" + line + "\" did not hold: " + why);
+                return false;
+            }
+        }
+        const MonkeyWay& first = options_.ways.front();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (takeWay(first)) return true;
+            if (failed_) return false;
+            closeAlerts();
+        }
+        fail("the way \"" + first.name + "\" did not hold in five tries");
+        return false;
+    }
+
+    // Runs a way's lines; answers whether every line that must hold held.
+    bool takeWay(const MonkeyWay& way) {
+        auto& figures = ways_[way.name];
+        ++figures.first;
+        ++wayRuns_;
+        const std::string n = std::to_string(options_.seed) + "x" + std::to_string(wayRuns_);
+        remember("# way " + way.name);
+        closeAlerts();  // one that came late, after the check
+        for (const auto& written : way.lines) {
+            const bool mayFail = written.rfind("? ", 0) == 0;
+            const std::string line = mayFail ? written.substr(2) : written;
+            std::string expanded, missing;
+            if (!expand(line, n, expanded, missing)) {
+                remember("# way " + way.name + " ends: no " + missing + " in the outbox");
+                return false;
+            }
+            const std::string why = cmd(expanded, line);
+            afterEvent();
+            if (failed_) return false;
+            if (why.empty()) continue;
+            if (line == "settle") {
+                fail("stuck in the way " + way.name + ": " + why);
+                return false;
+            }
+            if (mayFail) continue;
+            // Why names what showed (typed codes too): the trace takes the line alone.
+            remember("# way " + way.name + " ends: " + why.substr(0, 120), "# way " + way.name + " ends: " + line);
+            return false;
+        }
+        ++figures.second;
+        return true;
+    }
+
+    // The line with its "{n}" and "{outbox ...}" filled in; false (with what
+    // was missing) when the outbox holds no such line.
+    bool expand(const std::string& line, const std::string& n, std::string& out, std::string& missing) const {
+        std::string s = line;
+        for (size_t at; (at = s.find("{n}")) != std::string::npos;) s.replace(at, 3, n);
+        out.clear();
+        size_t from = 0;
+        for (size_t at; (at = s.find("{outbox ", from)) != std::string::npos;) {
+            const size_t end = s.find('}', at);
+            if (end == std::string::npos) break;
+            std::istringstream words(s.substr(at + 8, end - at - 8));
+            std::string kind, account;
+            words >> kind >> account;
+            const std::string value = newestInOutbox(kind, account);
+            if (value.empty()) {
+                missing = account.empty() ? kind : kind + " for " + account;
+                return false;
+            }
+            out += s.substr(from, at - from) + value;
+            from = end + 1;
+        }
+        out += s.substr(from);
+        return true;
+    }
+
+    // The value of the outbox's newest line of `kind` (for `account`, when
+    // given). The service writes a line before it answers the call that made
+    // it, so what the app has been answered is in the file.
+    std::string newestInOutbox(const std::string& kind, const std::string& account) const {
+        QFile file(QString::fromStdString(options_.outbox));
+        if (options_.outbox.empty() || !file.open(QIODevice::ReadOnly)) return {};
+        std::string value;
+        while (!file.atEnd()) {
+            const QJsonObject o = QJsonDocument::fromJson(file.readLine()).object();
+            if (o.value("kind").toString().toStdString() != kind) continue;
+            if (!account.empty() && o.value("account").toString().toStdString() != account) continue;
+            value = o.value("value").toString().toStdString();
+        }
+        return value;
     }
 
     bool launch(bool keep) {
@@ -451,6 +563,16 @@ private:
         int selected = -1;
         auto tabs = session_.tabButtons(selected);
         if (tabs.empty()) return;
+        // On a small screen the keyboard covers the tab bar: a person puts it
+        // away first, with its return key.
+        if (const std::string field = editedField(); !field.empty()) {
+            cmd("submit " + inQuotes(field) + "  # the keyboard away");
+            closeAlerts();
+            if (exitRequested()) afterEvent();
+            if (!rest("after the return key")) return;
+            tabs = session_.tabButtons(selected);
+            if (tabs.empty()) return;
+        }
         const std::string onTabs = screenNow(), shownOnTabs = session_.visibleText();
         changed = false;
         for (int i = 0; i < int(tabs.size()) && !changed; ++i) {
@@ -467,6 +589,18 @@ private:
             return;
         }
         ++checksPassed_;
+    }
+
+    // The field being edited (the keyboard shows), by the name a flow line
+    // takes: its placeholder, else its label; empty when none is.
+    static std::string editedField() {
+        for (auto& w : detail::rt().fields)
+            if (auto f = w.lock())
+                if (!f->removed() && f->focused()) {
+                    const auto& impl = static_cast<const FieldImpl&>(f->impl());
+                    return impl.placeholder.empty() ? impl.label : impl.placeholder;
+                }
+        return {};
     }
 
     void closeAlerts() {
@@ -543,8 +677,14 @@ private:
         }
         std::cout << ")\n"
                   << "  stuck checks passed:  " << checksPassed_ << "\n"
-                  << "  exits and relaunches: " << exits_ << "\n"
-                  << "  wall time:            " << wall.elapsed() / 1000.0 << " s\n"
+                  << "  exits and relaunches: " << exits_ << "\n";
+        if (!ways_.empty()) {
+            std::cout << "  ways held / taken:   ";
+            for (const auto& [name, figures] : ways_)
+                std::cout << " " << name << " " << figures.second << "/" << figures.first;
+            std::cout << "\n";
+        }
+        std::cout << "  wall time:            " << wall.elapsed() / 1000.0 << " s\n"
                   << "  trace:                " << std::hex << trace_ << std::dec << "\n"
                   << std::flush;
         return status;
@@ -560,6 +700,8 @@ private:
     std::vector<std::string> all_{};
     std::set<std::string> visited_{};
     long checksPassed_ = 0, exits_ = 0;
+    long wayRuns_ = 0;
+    std::map<std::string, std::pair<long, long>> ways_{};  // name: taken, held to the end
     std::uint64_t trace_ = 1469598103934665603ull;
 };
 

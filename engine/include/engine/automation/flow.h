@@ -27,6 +27,20 @@ int runFlow(Runtime& runtime, const FlowOptions& options, std::function<void(boo
 // a check every `burst` events that the back key and the tab bar still change
 // the screen. Answers 0, or 1 after printing the seed, the event and the last
 // events; prints its figures either way.
+//
+// A way is a run of flow lines into screens that random events seldom reach
+// (behind a sign-in, a captcha, a code sent by mail), run between two events.
+// In a line "{n}" stands for a word new to each way run ("SEEDxCOUNT"),
+// "{outbox KIND}" for the value of the newest line of KIND in the demo
+// service's outbox and "{outbox KIND ACCOUNT}" for the newest of that
+// account. A line that does not hold ends the way there (the service may
+// have failed a call on purpose); a line written "? LINE" may fail and the
+// way goes on. A `settle` that does not come to rest fails the run, as in
+// a check.
+struct MonkeyWay {
+    std::string name{};
+    std::vector<std::string> lines{};
+};
 struct MonkeyOptions {
     std::uint64_t seed = 1;
     long events = 1000;
@@ -35,6 +49,14 @@ struct MonkeyOptions {
     // What the monkey types, a few words at a time; the client gives words of
     // its own domain. Empty: neutral words, numbers, symbols and emoji.
     std::vector<std::string> words{};
+    // With ways (the client's signed-in mode): after the first launch the
+    // `opening` lines run (past the first screens), then `ways[0]` until it
+    // holds to its end, five tries at most (the run fails without it); after
+    // every check, with the chance `wayChance`, one way drawn from the seed.
+    std::vector<std::string> opening{};
+    std::vector<MonkeyWay> ways{};
+    double wayChance = 0.3;
+    std::string outbox{};  // the demo service's outbox file (DemoService::outbox)
 };
 int runMonkey(Runtime& runtime, const MonkeyOptions& options, std::function<void(bool keep)> launch);
 
@@ -60,6 +82,9 @@ public:
     // ("http://127.0.0.1:PORT") or empty with `error` set.
     std::string start(const DemoServiceOptions& options, std::string& error);
     void stop();
+    // The file the service appends every captcha answer, code and new
+    // password to (service/README.md); empty before a start.
+    std::string outbox() const;
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_{};
