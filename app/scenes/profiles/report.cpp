@@ -157,30 +157,29 @@ void ReportScene::requestReport(const engine::Params& params) {
                 return;
             }
             identifier_ = identifier;
-            showReport(result);
+            // The page is made in the frame after the answer's: that frame
+            // already draws the slide, and making the page's view and loading
+            // it there too would take it over a frame's time.
+            if (auto page = showReport(result))
+                engine::nextFrame([this, current, page = std::move(*page)] {
+                    if (current()) showPage(page);
+                });
         },
         [this, current](const json& result, std::optional<int> status) {
             if (current()) svc_.api.showCallFailure(result, status);
         });
 }
 
-void ReportScene::showReport(const json& result) {
+std::optional<std::string> ReportScene::showReport(const json& result) {
     const json& base = shell::field(shell::field(result, "response"), "reportBase");
-    if (!base.is_object()) return;
+    if (!base.is_object()) return std::nullopt;
     if (const json& title = shell::field(base, "title"); !title.is_null()) {
         title_->setText(shell::valueText(title));
         shell::resizeTextFitHeight(bannerHeight_, *title_);
     }
     const json& content = shell::field(base, "content");
-    if (!content.is_string()) return;
-    // The page is made in the frame after the answer's: that frame already
-    // draws the slide, and making the page's view and loading it there too
-    // would take it over a frame's time.
-    const int showing = showing_;
-    std::weak_ptr<char> alive = alive_;
-    engine::nextFrame([this, alive, showing, page = content.get<std::string>()] {
-        if (!alive.expired() && showing == showing_) showPage(page);
-    });
+    if (!content.is_string()) return std::nullopt;
+    return content.get<std::string>();
 }
 
 void ReportScene::showPage(const std::string& content) {

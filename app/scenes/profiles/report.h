@@ -61,7 +61,8 @@ public:
 
 private:
     void requestReport(const engine::Params& params);
-    void showReport(const nlohmann::json& result);
+    // Shows the judgment's title; the page's text, when the answer has one.
+    std::optional<std::string> showReport(const nlohmann::json& result);
     void showPage(const std::string& content);
     bool followRequest(const engine::WebRequestEvent& e);
     void dropPage();

@@ -201,10 +201,7 @@ std::string summary(const std::vector<std::string>& texts, size_t limit = 600) {
 
 // Whether anything is still moving or loading: requests, tweens, screen
 // changes, glides, web pages, pictures being decoded, or the activity indicator, which takes every touch.
-bool busyNow(const Runtime& r) {
-    return http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() || r.scrolling() ||
-           webLoading() || imagesDecoding() > 0 || activityIndicatorShown();
-}
+bool busyNow() { return appMoving() || webLoading() || activityIndicatorShown(); }
 
 ScreenTarget targetOf(const ObjectPtr& o) {
     Bounds b = o->contentBounds();
@@ -344,7 +341,7 @@ public:
         return out;
     }
 
-    bool busy() const { return busyNow(rt_); }
+    bool busy() const { return busyNow(); }
 
     std::vector<std::string> fieldsOnScreen() const {
         std::vector<std::string> out;
@@ -414,7 +411,7 @@ private:
         double waited = 0;
         int quiet = 0;
         while (waited < 60000 && real.elapsed() < 60000) {
-            quiet = busyNow(rt_) ? 0 : quiet + 1;
+            quiet = busyNow() ? 0 : quiet + 1;
             if (quiet >= 3) return {};
             if (http().inFlight() > 0 || webLoading() || imagesDecoding() > 0) rt_.processEvents(5);
             rt_.step(1000.0 / 30);

@@ -135,23 +135,26 @@ void TimerHandle::cancel() {
 }
 bool TimerHandle::active() const { return state_ && !state_->cancelled; }
 
-TimerHandle timer(double ms, std::function<void()> fn, int iterations) {
+namespace {
+TimerHandle addTimer(double ms, std::function<void()> fn, int iterations, long notBeforeFrame) {
     auto& c = detail::clock();
     auto s = std::make_shared<TimerState>();
     s->due = c.appTime + std::max(0.0, ms);
     s->interval = ms;
     s->remaining = iterations;
+    s->notBeforeFrame = notBeforeFrame;
     s->fn = std::move(fn);
     c.timers.push_back(s);
     c.wake();
     return TimerHandle(s);
 }
+}  // namespace
 
-TimerHandle nextFrame(std::function<void()> fn) {
-    auto h = timer(0, std::move(fn));
-    detail::clock().timers.back()->notBeforeFrame = detail::clock().frames + 1;
-    return h;
+TimerHandle timer(double ms, std::function<void()> fn, int iterations) {
+    return addTimer(ms, std::move(fn), iterations, 0);
 }
+
+TimerHandle nextFrame(std::function<void()> fn) { return addTimer(0, std::move(fn), 1, detail::clock().frames + 1); }
 
 void TweenHandle::cancel() {
     if (state_) state_->cancelled = true;

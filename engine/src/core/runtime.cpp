@@ -495,6 +495,13 @@ void Runtime::setDocumentsDir(const std::string& dir) {
 
 bool Runtime::scrolling() const { return scrollersMoving() > 0; }
 
+namespace detail {
+bool appMoving() {
+    return http().inFlight() > 0 || !clock().tweens.empty() || scenes().transitioning() || scrollersMoving() > 0 ||
+           imagesDecoding() > 0;
+}
+}  // namespace detail
+
 void Runtime::touch(int phase, double x, double y) {
     FrameWork work(g_state->frameMeter);
     dispatchTouch(phase, x, y);

@@ -63,6 +63,9 @@ void updateKeyboard();   // draw or hide the simulator keyboard
 QGraphicsView* view();
 void syncWebViews();
 bool webLoading();  // a web view is loading a page
+// Something is under way that changes the screen or awaits an answer: a
+// request, a tween, a screen change, a glide, a picture being decoded.
+bool appMoving();
 bool systemLayerBlocks();
 void resetNative();
 void updateStatusBar();

@@ -2,12 +2,10 @@
 // web views' module (web_module.h), which is loaded with the web engine the
 // first time a view is made. Until then nothing of the web engine is in the
 // process: no library, no thread, no OpenGL context.
-#include "core/clock_impl.h"
 #include "core/object_impl.h"
 #include "widgets/web_module.h"
 
 #include <engine/clock.h>
-#include <engine/scenes.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -104,11 +102,9 @@ bool g_readyWanted = false;     // asked for: a view is readied again after each
 TimerHandle g_readyTimer{};     // the step waiting for its moment
 ReadyStep g_readyStep = ReadyStep::Context;
 
-bool appIdle() {
-    auto& s = rt();
-    return clock().tweens.empty() && !scenes().transitioning() && !s.touch.active && scrollersMoving() == 0 &&
-           http().inFlight() == 0 && !(g_module && g_module->pagesLoading()) && imagesDecoding() == 0;
-}
+// Nothing under way, no finger down, no page of the app's loading (the view
+// being readied does not count: its own load is what a later step waits out).
+bool appIdle() { return !appMoving() && !rt().touch.active && !(g_module && g_module->pagesLoading()); }
 
 void scheduleReadyStep();
 
@@ -171,13 +167,8 @@ namespace {
 // Without the module: a view that takes its place, shows nothing and still
 // says when it goes.
 struct StandInImpl : ObjectImpl {
-    std::function<void()> onGone{};
-    void detached() override {
-        if (!onGone) return;
-        auto gone = std::move(onGone);
-        onGone = nullptr;
-        gone();
-    }
+    GoneReport gone{};
+    void detached() override { gone(); }
 };
 }  // namespace
 
@@ -227,7 +218,7 @@ void WebView::onError(std::function<void(const std::string&, const std::string&)
 }
 void WebView::onGone(std::function<void()> fn) {
     if (auto* m = loaded()) return (this->*m->onGone)(std::move(fn));
-    if (auto* standIn = dynamic_cast<StandInImpl*>(impl_.get())) standIn->onGone = std::move(fn);
+    if (auto* standIn = dynamic_cast<StandInImpl*>(impl_.get())) standIn->gone.fn = std::move(fn);
 }
 std::string WebView::url() const {
     auto* m = loaded();

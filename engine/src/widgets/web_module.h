@@ -14,8 +14,21 @@
 #include <engine/runtime.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace engine::detail {
+
+// What a view says when it goes (WebView::onGone): said once, however it
+// goes; a view of the module and the stand-in made without it both hold one.
+struct GoneReport {
+    std::function<void()> fn{};
+    void operator()() {
+        if (!fn) return;
+        auto gone = std::move(fn);
+        fn = nullptr;
+        gone();
+    }
+};
 
 bool prepareViewStep();
 bool viewReady();

@@ -3,6 +3,7 @@
 // every address it is about to load and follows only allowed ones.
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
+#include "widgets/web_module.h"
 
 #include <engine/native.h>
 #include <engine/platform.h>
@@ -68,14 +69,14 @@ struct WebImpl : ObjectImpl {
     std::function<bool(const WebRequestEvent&)> follow{};
     std::function<void(const std::string&)> onLoaded{};
     std::function<void(const std::string&, const std::string&)> onError{};
-    std::function<void()> onGone{};
+    GoneReport gone{};
     std::string current{}, text{};
     bool isLoading = false;
     void detached() override;
     ~WebImpl() override {
         // Destroyed with the whole drawing (the runtime's reset): no app is
         // left to hear of it.
-        onGone = nullptr;
+        gone.fn = nullptr;
         detached();
     }
 };
@@ -86,11 +87,7 @@ struct WebImpl : ObjectImpl {
 void WebImpl::detached() {
     // The page's reports end here, loaded or not: whoever waits for one hears
     // that the view is gone instead.
-    if (onGone) {
-        auto gone = std::move(onGone);
-        onGone = nullptr;
-        gone();
-    }
+    gone();
     if (!view) return;
     if (auto* page = dynamic_cast<GuardedPage*>(view->page())) {
         page->impl = nullptr;
@@ -326,7 +323,7 @@ void WebView::clickLink(const std::string& text, std::function<void(bool)> done)
 }
 void WebView::onLoaded(std::function<void(const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onLoaded = std::move(fn); }
 void WebView::onError(std::function<void(const std::string&, const std::string&)> fn) { static_cast<WebImpl&>(*impl_).onError = std::move(fn); }
-void WebView::onGone(std::function<void()> fn) { static_cast<WebImpl&>(*impl_).onGone = std::move(fn); }
+void WebView::onGone(std::function<void()> fn) { static_cast<WebImpl&>(*impl_).gone.fn = std::move(fn); }
 std::string WebView::url() const { return static_cast<WebImpl&>(*impl_).current; }
 bool WebView::loading() const { return static_cast<WebImpl&>(*impl_).isLoading; }
 std::string WebView::pageText() const { return static_cast<WebImpl&>(*impl_).text; }
