@@ -5,7 +5,8 @@ flow runner's `frames`) and the client's memory over the scroll, beside a
 baseline of the same scroll whose pictures all fail (the same rows, no
 picture downloaded or decoded), run by run, alternately.
 
-    bench/articles/run.py [BUILD_DIR] [--before BUILD_DIR] [--runs N] [--rows N]
+    bench/articles/run.py [BUILD_DIR] [--before BUILD_DIR] [--runs N] [--rows N] [--window]
+    tools/with-display.sh bench/articles/run.py build-test --window     # the same in a window (Xvfb)
 
 Starts two demo services at the large scale (240 articles; about 15 s each
 on a fresh data folder, side by side), the second one answering every
@@ -72,9 +73,10 @@ def wait_ready(origin):
 
 class Client:
     rss_apart = 0.0  # the largest difference seen between smaps_rollup's Rss and status's VmRSS, MB
+    window = False  # --window: on the display of the environment (tools/with-display.sh), not offscreen
 
     def __init__(self, build, origin):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env = dict(os.environ) if Client.window else dict(os.environ, QT_QPA_PLATFORM="offscreen")
         self.proc = subprocess.Popen([os.path.join(build, "legal-client"), "--flow", "-", "--origin", origin],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True, env=env)
@@ -185,8 +187,11 @@ def main():
     ap.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "..", "build-test"))
     ap.add_argument("--before", help="an earlier build whose client scrolls the pictures too, in the same runs")
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--window", action="store_true",
+                    help="run the clients on the display of the environment instead of offscreen")
     ap.add_argument("--rows", type=int, default=200)
     a = ap.parse_args()
+    Client.window = a.window
     build = os.path.abspath(a.build)
     work = tempfile.mkdtemp(prefix="articles-bench-logs-")
     logs = {k: os.path.join(work, k + ".jsonl") for k in ("pictures", "baseline")}
