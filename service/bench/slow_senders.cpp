@@ -52,15 +52,6 @@ struct Options {
     std::string service = LEGAL_DEMO_SERVICE_BINARY;
 };
 
-size_t threadCount(int pid) {
-    size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
-         it != fs::directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
-}
-
 // Every connection of the slow senders, and the bench's own, holds a file
 // descriptor; the service started from here inherits the raised limit.
 void raiseOpenFileLimit(int needed) {

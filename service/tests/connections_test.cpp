@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "connections.h"
@@ -57,15 +56,6 @@ bool closedByService(int fd, std::chrono::milliseconds limit = 0ms) {
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, static_cast<int>(left.count()));
     }
-}
-
-size_t threadCount(int pid) {
-    size_t n = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
-         it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
 }
 
 bool normalRequestAnswered(const ServiceProcess& s) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -60,4 +61,13 @@ void stopService(ServiceChild& c) {
     kill(c.pid, SIGKILL);
     waitpid(c.pid, &status, 0);
     c.pid = -1;
+}
+
+size_t threadCount(int pid) {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+         it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
 }

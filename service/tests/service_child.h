@@ -2,6 +2,7 @@
 // HTTP tests and the benchmark.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,6 @@ ServiceChild spawnServiceAt(const std::string& binary, const std::vector<std::st
 
 // SIGTERM, then SIGKILL if it is still running after two seconds.
 void stopService(ServiceChild& child);
+
+// The number of threads of the process `pid` (its entries under /proc/PID/task).
+size_t threadCount(int pid);
