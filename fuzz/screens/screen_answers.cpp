@@ -102,20 +102,44 @@ S& memberScreen(const char* name) {
 void fill(member::MemberFormScene& form, std::vector<std::string> texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) form.setFieldText(i, texts[i]);
 }
+void fillRegisterAccount() {
+    auto& s = memberScreen<member::RegisterScene>("register");
+    s.afterHide();  // no countdown running: the request goes out
+    fill(s, {"a@b.cn", "1234"});
+    s.requestCode();
+}
+void verifyRegisterCode() {
+    auto& s = memberScreen<member::RegisterScene>("register");
+    if (!s.fields()[2]->input) harness->app->inputs().reCreateInput({s.fields()[2]});
+    s.setFieldText(2, "604113");
+    s.termsBox().setState(true);
+    s.verify();
+}
+void finishSetting() {
+    auto& s = memberScreen<member::SettingScene>("setting");
+    fill(s, {"abcdefgh", "abcdefgh"});
+    s.finish();
+}
+void signIn() {
+    auto& s = memberScreen<member::LoginScene>("login");
+    fill(s, {"demo@example.com", "demo12345"});
+    s.signIn();
+}
+void sendForget() {
+    auto& s = memberScreen<member::ForgetScene>("forget");
+    fill(s, {"a@b.cn", "1234"});
+    s.send();
+}
+void sendVerify() {
+    auto& s = memberScreen<member::VerifyScene>("verify");
+    fill(s, {"271828", "1234"});
+    s.send();
+}
 const std::vector<std::function<void()>>& memberActions() {
     static const std::vector<std::function<void()>> a = {
-        [] {
-            auto& s = memberScreen<member::LoginScene>("login");
-            fill(s, {"demo@example.com", "demo12345"});
-            s.signIn();
-        },
+        signIn,
         [] { memberScreen<member::RegisterScene>("register").checkAccount("a@b.cn"); },
-        [] {
-            auto& s = memberScreen<member::RegisterScene>("register");
-            s.afterHide();  // no countdown running: the request goes out
-            fill(s, {"a@b.cn", "1234"});
-            s.requestCode();
-        },
+        fillRegisterAccount,
         [] {
             auto& s = memberScreen<member::RegisterScene>("register");
             harness->app->inputs().reCreateInput({s.fields()[2]});
@@ -123,21 +147,9 @@ const std::vector<std::function<void()>>& memberActions() {
             s.termsBox().setState(true);
             s.verify();
         },
-        [] {
-            auto& s = memberScreen<member::SettingScene>("setting");
-            fill(s, {"abcdefgh", "abcdefgh"});
-            s.finish();
-        },
-        [] {
-            auto& s = memberScreen<member::ForgetScene>("forget");
-            fill(s, {"a@b.cn", "1234"});
-            s.send();
-        },
-        [] {
-            auto& s = memberScreen<member::VerifyScene>("verify");
-            fill(s, {"271828", "1234"});
-            s.send();
-        },
+        finishSetting,
+        sendForget,
+        sendVerify,
         [] { memberScreen<member::AccountScene>("account").logout(); },
     };
     return a;
@@ -290,29 +302,6 @@ struct Way {
     Route route;
     std::vector<std::function<void()>> steps;
 };
-void fillRegisterAccount() {
-    auto& s = memberScreen<member::RegisterScene>("register");
-    s.afterHide();  // no countdown running: the request goes out
-    fill(s, {"a@b.cn", "1234"});
-    s.requestCode();
-}
-void verifyRegisterCode() {
-    auto& s = memberScreen<member::RegisterScene>("register");
-    if (!s.fields()[2]->input) harness->app->inputs().reCreateInput({s.fields()[2]});
-    s.setFieldText(2, "604113");
-    s.termsBox().setState(true);
-    s.verify();
-}
-void finishSetting() {
-    auto& s = memberScreen<member::SettingScene>("setting");
-    fill(s, {"abcdefgh", "abcdefgh"});
-    s.finish();
-}
-void signIn() {
-    auto& s = memberScreen<member::LoginScene>("login");
-    fill(s, {"demo@example.com", "demo12345"});
-    s.signIn();
-}
 const std::vector<Way>& ways() {
     static const std::vector<Way> w = {
         // The categories, then a tap on the first after "全部" (a new list with its id).
@@ -341,17 +330,7 @@ const std::vector<Way>& ways() {
         {{nullptr, "/signup/account/finish"}, {fillRegisterAccount, verifyRegisterCode, finishSetting}},
         {{nullptr, "/me"}, {fillRegisterAccount, verifyRegisterCode, finishSetting}},  // the record after the finish
         // The recovery's member id, then the reset sent with it from verify.
-        {{"GET", "/password"},
-         {[] {
-              auto& s = memberScreen<member::ForgetScene>("forget");
-              fill(s, {"a@b.cn", "1234"});
-              s.send();
-          },
-          [] {
-              auto& s = memberScreen<member::VerifyScene>("verify");
-              fill(s, {"271828", "1234"});
-              s.send();
-          }}},
+        {{"GET", "/password"}, {sendForget, sendVerify}},
     };
     return w;
 }

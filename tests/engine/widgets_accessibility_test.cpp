@@ -18,6 +18,14 @@ namespace {
 
 std::vector<AccessibleNode> nodes() { return accessibleNodes(); }
 
+// The view that shows the stage. It is not always the first top-level
+// widget: a field's native editor made by an earlier test may come first.
+QWidget* stageView() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QGraphicsView")) return w;
+    return nullptr;
+}
+
 const AccessibleNode* named(const std::vector<AccessibleNode>& list, const std::string& name) {
     for (const auto& n : list)
         if (n.name == name) return &n;
@@ -123,10 +131,7 @@ TEST_F(EngineTest, APasswordFieldNeverReadsOutItsText) {
     }
     for (const auto& n : list) EXPECT_EQ(n.name.find("xyz"), std::string::npos) << n.name;
 
-    QWidget* stageView = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QGraphicsView")) stageView = w;
-    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(stageView);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(stageView());
     ASSERT_NE(root, nullptr);
     int seen = 0;
     for (int i = 0; i < root->childCount(); ++i) {
@@ -226,7 +231,7 @@ TEST_F(EngineTest, PressActionsDoWhatATapDoes) {
     EXPECT_EQ(log, (std::vector<std::string>{"press", "release", "tapAt inside", "through"}));
 
     // Through the view's own interface, as the desktop's bridge calls it.
-    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(QApplication::topLevelWidgets().first());
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(stageView());
     ASSERT_NE(root, nullptr);
     log.clear();
     rt().processEvents();

@@ -183,14 +183,19 @@ void waitForDecodes(Runtime& rt) {
     for (int i = 0; i < 400 && imagesDecoding() > 0; ++i) rt.processEvents(5);
 }
 
+// Writes a picture of one colour to `file`.
+bool savePicture(const std::string& file, int width, int height, Qt::GlobalColor colour) {
+    QImage source(width, height, QImage::Format_RGB32);
+    source.fill(colour);
+    return source.save(QString::fromStdString(file));
+}
+
 }  // namespace
 
 TEST_F(EngineTest, DecodedPicturesArriveOnTheUiThreadReducedToTheBoxTheyCover) {
     QTemporaryDir dir;
     const std::string wide = dir.filePath("wide.jpg").toStdString();
-    QImage source(600, 300, QImage::Format_RGB32);
-    source.fill(Qt::red);
-    ASSERT_TRUE(source.save(QString::fromStdString(wide)));
+    ASSERT_TRUE(savePicture(wide, 600, 300, Qt::red));
     const std::string broken = dir.filePath("broken.jpg").toStdString();
     ASSERT_TRUE(files::write(broken, "<html>not found</html>"));
 
@@ -234,9 +239,7 @@ TEST_F(EngineTest, AFileRewrittenUnderTheSameNameDecodesAnew) {
     QTemporaryDir dir;
     const std::string file = dir.filePath("A1.jpg").toStdString();
     for (const int width : {200, 100}) {
-        QImage source(width, 100, QImage::Format_RGB32);
-        source.fill(Qt::blue);
-        ASSERT_TRUE(source.save(QString::fromStdString(file)));
+        ASSERT_TRUE(savePicture(file, width, 100, Qt::blue));
         std::optional<DecodedImage> got;
         decodeImage(file, {}, [&](const DecodedImage& p) { got = p; });
         waitForDecodes(rt());
@@ -275,9 +278,7 @@ TEST_F(EngineTest, AFilledPictureIsCutToItsBoxAndMaskedOnTheWorker) {
 TEST_F(EngineTest, ADecodedPictureIsDrawnFromItsOwnPixelsAndHeldOnlyWhileShown) {
     QTemporaryDir dir;
     const std::string file = dir.filePath("A7.jpg").toStdString();
-    QImage source(600, 300, QImage::Format_RGB32);
-    source.fill(Qt::red);
-    ASSERT_TRUE(source.save(QString::fromStdString(file)));
+    ASSERT_TRUE(savePicture(file, 600, 300, Qt::red));
     const std::string mask = dir.filePath("disc.png").toStdString();
     ASSERT_TRUE(captureDiscMask(mask));
     ASSERT_TRUE(waitForCaptures());
@@ -295,8 +296,7 @@ TEST_F(EngineTest, ADecodedPictureIsDrawnFromItsOwnPixelsAndHeldOnlyWhileShown) 
 
     // The file is never read again: neither the unmasked picture nor a new
     // one under the same name shows.
-    source.fill(Qt::blue);
-    ASSERT_TRUE(source.save(QString::fromStdString(file)));
+    ASSERT_TRUE(savePicture(file, 600, 300, Qt::blue));
     const std::string shot = dir.filePath("shot.png").toStdString();
     ASSERT_TRUE(engine::screenshot(shot));
     const QImage img(QString::fromStdString(shot));

@@ -10,9 +10,16 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class TextField;
+}
+
 namespace engine::detail {
 
 class FlowRunner;
+
+// The name a flow line gives a field: its placeholder, else its label.
+std::string fieldName(const TextField& field);
 
 // An object on screen a person could touch, in content units.
 struct ScreenTarget {

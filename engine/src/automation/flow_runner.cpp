@@ -347,7 +347,7 @@ public:
         std::vector<std::string> out;
         for (auto& f : rt_.fields()) {
             if (!onScreen(f)) continue;
-            const std::string name = f->placeholder().empty() ? f->label() : f->placeholder();
+            const std::string name = fieldName(*f);
             if (!name.empty()) out.push_back(name);
         }
         return out;
@@ -778,6 +778,10 @@ bool readLineServing(std::string& buffer, std::string& line) {
         }
         buffer.append(chunk, size_t(n));
     }
+}
+
+std::string fieldName(const TextField& field) {
+    return field.placeholder().empty() ? field.label() : field.placeholder();
 }
 
 std::string oneLine(const std::string& text) {

@@ -11,7 +11,6 @@
 #include "core/internal.h"
 #include "core/object_impl.h"
 #include "core/runtime_impl.h"
-#include "widgets/field_impl.h"
 
 #include <engine/clock.h>
 #include <engine/automation/flow.h>
@@ -596,10 +595,7 @@ private:
     static std::string editedField() {
         for (auto& w : detail::rt().fields)
             if (auto f = w.lock())
-                if (!f->removed() && f->focused()) {
-                    const auto& impl = static_cast<const FieldImpl&>(f->impl());
-                    return impl.placeholder.empty() ? impl.label : impl.placeholder;
-                }
+                if (!f->removed() && f->focused()) return fieldName(*f);
         return {};
     }
 

@@ -232,9 +232,8 @@ private:
             // As browsers do: a 303, and a 301 or 302 after a POST, fetch the
             // new address with GET and no body; 307 and 308 repeat the request.
             HttpRequest& next = exchange.request;
-            const bool post = QByteArray::fromStdString(next.method).toUpper() == "POST";
-            if ((code == 303 && QByteArray::fromStdString(next.method).toUpper() != "HEAD") ||
-                ((code == 301 || code == 302) && post)) {
+            const QByteArray method = QByteArray::fromStdString(next.method).toUpper();
+            if ((code == 303 && method != "HEAD") || ((code == 301 || code == 302) && method == "POST")) {
                 next.method = "GET";
                 next.body.clear();
                 std::erase_if(next.headers, [](const auto& h) {

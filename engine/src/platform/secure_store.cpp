@@ -96,18 +96,15 @@ public:
         if (unreachable()) return memory_->get(key);
         auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
         job->setKey(QString::fromStdString(key));
-        const JobResult r = runJob(job);
-        if (r.finished && r.error == QKeychain::NoError) return job->textData().toStdString();
-        if (r.finished && r.error == QKeychain::EntryNotFound) return std::nullopt;
-        fallBack(r);
-        return memory_->get(key);
+        const JobResult r = runJob(job);  // empties `job` when it does not finish in time
+        return answerOf(key, job.get(), r);
     }
 
     // The job's own signals carry the answer; a timer lets a keychain that
     // does not answer in time go, as runJob does, without a nested loop.
     void read(const std::string& key, std::function<void(std::optional<std::string>)> done) override {
         if (unreachable() || !QCoreApplication::instance()) {
-            if (!memory_) fallBack({.errorText = QStringLiteral("no application object")});
+            fallBack({.errorText = QStringLiteral("no application object")});
             done(memory_->get(key));
             return;
         }
@@ -126,17 +123,13 @@ public:
             if (pending->answered) return;
             pending->answered = true;
             timer->deleteLater();
-            const QKeychain::Error error = job->error();
-            if (error == QKeychain::NoError) return pending->done(job->textData().toStdString());
-            if (error == QKeychain::EntryNotFound) return pending->done(std::nullopt);
-            if (!memory_) fallBack({.finished = true, .error = error, .errorText = job->errorString()});
-            pending->done(memory_->get(key));
+            pending->done(answerOf(key, job, {.finished = true, .error = job->error(), .errorText = job->errorString()}));
         });
         QObject::connect(timer, &QTimer::timeout, &context_, [this, pending, timer, key] {
             if (pending->answered) return;
             pending->answered = true;
             timer->deleteLater();
-            if (!memory_) fallBack({.errorText = QStringLiteral("the keychain did not answer in time")});
+            fallBack({.errorText = QStringLiteral("the keychain did not answer in time")});
             pending->done(memory_->get(key));
         });
         timer->start(kJobTimeoutMs);
@@ -170,11 +163,24 @@ private:
     // True once the values live in memory; the first use without a session
     // bus switches there (reported once, like any other failure).
     bool unreachable() {
-        if (!memory_ && !sessionBusNamed()) fallBack({.errorText = QStringLiteral("no session bus")});
+        if (!sessionBusNamed()) fallBack({.errorText = QStringLiteral("no session bus")});
         return bool(memory_);
     }
 
+    // What a finished read answers: the text, no entry, or (any other
+    // failure) the value kept in memory.
+    std::optional<std::string> answerOf(const std::string& key, const QKeychain::ReadPasswordJob* job,
+                                        const JobResult& r) {
+        if (r.finished && r.error == QKeychain::NoError) return job->textData().toStdString();
+        if (r.finished && r.error == QKeychain::EntryNotFound) return std::nullopt;
+        fallBack(r);
+        return memory_->get(key);
+    }
+
+    // Only the first failure switches (and is reported): a read answering
+    // from the event loop may have switched while another job ran.
     void fallBack(const JobResult& r) {
+        if (memory_) return;
         qWarning("secure storage: keychain unavailable (%s, code %d); credentials stay in memory for this run",
                  qPrintable(r.errorText), r.finished ? int(r.error) : -1);
         memory_ = makeMemoryStore();
