@@ -53,37 +53,13 @@ bool isBlank(char32_t cp) {
     return cp <= 0x20 || cp == 0x7F || cp == 0xA0 || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF;
 }
 
-// Collects characters, blanks collapsed and trimmed, and stops taking them
-// once the text is known to be longer than `max`.
-class Writer {
+// Collects characters and stops taking them once the text is known to be
+// longer than `max`; a text that was longer keeps `max - 1` and "…".
+class Cutter {
 public:
-    explicit Writer(std::size_t max) : max_(max) {}
+    explicit Cutter(std::size_t max) : max_(max) {}
     bool full() const { return over_; }
-    void blank() { pendingBlank_ = count_ > 0; }
-    void put(char32_t cp) {
-        if (over_) return;
-        if (isBlank(cp)) {
-            blank();
-            return;
-        }
-        if (pendingBlank_) {
-            pendingBlank_ = false;
-            add(U' ');
-            if (over_) return;
-        }
-        add(cp);
-    }
-    std::string take() {
-        if (over_) {
-            out_.resize(cut_);
-            // The cut may leave a blank at the end: "…" follows the last word.
-            if (!out_.empty() && out_.back() == ' ') out_.pop_back();
-            if (max_ > 0) out_ += "…";
-        }
-        return std::move(out_);
-    }
-
-private:
+    std::size_t count() const { return count_; }
     void add(char32_t cp) {
         if (count_ == max_) {
             over_ = true;
@@ -94,11 +70,48 @@ private:
         // Where a cut leaves room for the "…".
         if (count_ + 1 == max_) cut_ = out_.size();
     }
+    // `trimBlank`: a blank the cut leaves at the end goes, so that "…"
+    // follows the last word.
+    std::string take(bool trimBlank) {
+        if (over_) {
+            out_.resize(cut_);
+            if (trimBlank && !out_.empty() && out_.back() == ' ') out_.pop_back();
+            if (max_ > 0) out_ += "…";
+        }
+        return std::move(out_);
+    }
 
+private:
     std::size_t max_;
     std::size_t count_ = 0, cut_ = 0;
-    bool pendingBlank_ = false, over_ = false;
+    bool over_ = false;
     std::string out_;
+};
+
+// Collects characters as a Cutter does, blanks collapsed and trimmed.
+class Writer {
+public:
+    explicit Writer(std::size_t max) : text_(max) {}
+    bool full() const { return text_.full(); }
+    void blank() { pendingBlank_ = text_.count() > 0; }
+    void put(char32_t cp) {
+        if (text_.full()) return;
+        if (isBlank(cp)) {
+            blank();
+            return;
+        }
+        if (pendingBlank_) {
+            pendingBlank_ = false;
+            text_.add(U' ');
+            if (text_.full()) return;
+        }
+        text_.add(cp);
+    }
+    std::string take() { return text_.take(true); }
+
+private:
+    Cutter text_;
+    bool pendingBlank_ = false;
 };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -192,21 +205,13 @@ bool startsTag(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string cutText(std::string_view text, std::size_t maxChars) {
-    std::string out;
-    std::size_t count = 0, cut = 0;
-    for (std::size_t i = 0; i < text.size();) {
+    Cutter c(maxChars);
+    for (std::size_t i = 0; i < text.size() && !c.full();) {
         const auto [cp, len] = decodeAt(text, i);
-        if (count == maxChars) {
-            out.resize(cut);
-            if (maxChars > 0) out += "…";
-            return out;
-        }
-        appendUtf8(out, cp);
-        ++count;
-        if (count + 1 == maxChars) cut = out.size();
+        c.add(cp);
         i += len;
     }
-    return out;
+    return c.take(false);
 }
 
 std::string plainText(std::string_view s, std::size_t maxChars) {

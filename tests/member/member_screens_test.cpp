@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "../support/app_fixture.h"
+#include "../support/memory_backed_store.h"
 #include "scenes/member/account.h"
 #include "scenes/member/login.h"
 #include "scenes/member/recovery.h"
@@ -18,15 +19,9 @@
 namespace {
 
 // A keychain that cannot keep anything across runs (no Secret Service).
-class ForgetfulStore : public engine::SecureStore {
+class ForgetfulStore : public MemoryBackedStore {
 public:
-    std::optional<std::string> get(const std::string& key) override { return inner_->get(key); }
-    bool set(const std::string& key, const std::string& value) override { return inner_->set(key, value); }
-    bool remove(const std::string& key) override { return inner_->remove(key); }
     bool keepsAcrossRuns() const override { return false; }
-
-private:
-    std::unique_ptr<engine::SecureStore> inner_ = engine::makeMemoryStore();
 };
 
 class MemberTest : public ScreenTest {

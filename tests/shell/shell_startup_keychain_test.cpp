@@ -3,17 +3,15 @@
 // activity indicator) and then asks "/me" with it; a sign-in or a drop
 // meanwhile is newer than the stored token.
 #include "../support/app_fixture.h"
+#include "../support/memory_backed_store.h"
 
 namespace {
 
 // A keychain whose reads answer only when the test says.
-class LateStore : public engine::SecureStore {
+class LateStore : public MemoryBackedStore {
 public:
-    std::optional<std::string> get(const std::string& key) override { return inner_->get(key); }
-    bool set(const std::string& key, const std::string& value) override { return inner_->set(key, value); }
-    bool remove(const std::string& key) override { return inner_->remove(key); }
     void read(const std::string& key, std::function<void(std::optional<std::string>)> done) override {
-        pending_.push_back([this, key, done = std::move(done)] { done(inner_->get(key)); });
+        pending_.push_back([this, key, done = std::move(done)] { done(get(key)); });
     }
     void answer() {
         auto pending = std::move(pending_);
@@ -23,7 +21,6 @@ public:
     std::size_t reads() const { return pending_.size(); }
 
 private:
-    std::unique_ptr<engine::SecureStore> inner_ = engine::makeMemoryStore();
     std::vector<std::function<void()>> pending_;
 };
 
